@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <optional>
+
+class QPrinter;
+class QWidget;
+
+// Every modal platform dialog the commands use goes through this seam, so
+// tests can script the answers and see what was asked.
+class DialogProvider {
+public:
+    enum class Answer { Yes, No, Cancel };
+
+    struct FontChoice {
+        QFont font;
+        QColor color;
+    };
+
+    virtual ~DialogProvider() = default;
+
+    // Filters are "description|pattern". An empty result means cancelled.
+    virtual QString OpenFileName(QWidget* parent, const QString& filter) = 0;
+    virtual QString SaveFileName(QWidget* parent, const QString& filter) = 0;
+
+    virtual Answer Confirm(QWidget* parent, const QString& text) = 0;
+    virtual void Message(QWidget* parent, const QString& text) = 0;
+    virtual void ErrorBox(QWidget* parent, const QString& text) = 0;
+
+    virtual std::optional<FontChoice> ChooseFont(QWidget* parent, const QFont& font,
+                                                 const QColor& color) = 0;
+    virtual bool Print(QWidget* parent, QPrinter& printer) = 0;
+    virtual bool PrinterSetup(QWidget* parent, QPrinter& printer) = 0;
+};
+
+// The provider in use: the real one unless a test installed another.
+DialogProvider& Dialogs();
+// Installs `provider` (not owned); nullptr restores the real dialogs.
+void SetDialogs(DialogProvider* provider);
+
+// "Normal Metin (*.txt)|*.txt" in the form QFileDialog takes.
+QString QtNameFilter(const QString& filter);

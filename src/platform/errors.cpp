@@ -1,0 +1,32 @@
+#include "platform/errors.h"
+
+#include "platform/dialogs.h"
+
+#include <QDir>
+
+void ThrowFileError(const char* format, const QString& path)
+{
+    throw YazmiraError(QString::fromUtf8(format).arg(QDir::toNativeSeparators(path)));
+}
+
+QString ErrorBoxText(const QString& message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+bool Guard(QWidget* parent, const std::function<void()>& command)
+{
+    QString message;
+    try {
+        command();
+        return true;
+    } catch (const YazmiraError& e) {
+        message = e.message();
+    } catch (const std::exception& e) {
+        message = QString::fromLocal8Bit(e.what());
+    }
+    Dialogs().ErrorBox(parent, ErrorBoxText(message));
+    return false;
+}

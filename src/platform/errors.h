@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+
+class QWidget;
+
+// A failure that ends the current command; its message is shown to the user.
+class YazmiraError : public std::runtime_error {
+public:
+    explicit YazmiraError(const QString& message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// "Cannot open file %s" and friends, with the path in native separators.
+[[noreturn]] void ThrowFileError(const char* format, const QString& path);
+
+// The text the error box shows: the message, with a full stop appended when
+// its last character sorts after ".".
+QString ErrorBoxText(const QString& message);
+
+// Runs one command. An exception never crosses the event loop: it ends the
+// command and is shown in a critical message box titled with the
+// application's name. Returns false when the command failed.
+bool Guard(QWidget* parent, const std::function<void()>& command);

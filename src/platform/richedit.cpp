@@ -1,0 +1,338 @@
+#include "platform/richedit.h"
+
+#include "platform/errors.h"
+#include "platform/rtf/codepage.h"
+#include "platform/rtf/reader.h"
+#include "platform/rtf/writer.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 kReadChunk = 1 << 16;
+
+QByteArray ReadStream(QIODevice& stream)
+{
+    QByteArray bytes;
+    if (!stream.isSequential()) {
+        const qint64 remaining = stream.size() - stream.pos();
+        if (remaining > 0)
+            bytes.reserve(remaining);
+    }
+    char chunk[kReadChunk];
+    for (;;) {
+        const qint64 got = stream.read(chunk, sizeof chunk);
+        if (got < 0)
+            throw YazmiraError(QStringLiteral("Failed to Load Stream"));
+        if (got == 0)
+            break;
+        bytes.append(chunk, got);
+    }
+    return bytes;
+}
+
+void WriteStream(QIODevice& stream, const QByteArray& bytes)
+{
+    if (stream.write(bytes) != bytes.size())
+        throw YazmiraError(QStringLiteral("Failed to Save Stream"));
+}
+
+} // namespace
+
+QString DecodePlainText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        text.clear();
+        rtf::CodePageDecoder(1254).Append(text, bytes.constData(), bytes.size());
+    }
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+// --- TRichEditStrings ------------------------------------------------------
+
+int TRichEditStrings::Count() const
+{
+    const QTextDocument* doc = m_edit.document();
+    const bool lastEmpty = doc->lastBlock().length() == 1;
+    if (!m_edit.WordWrap())
+        return doc->blockCount() - (lastEmpty ? 1 : 0);
+    return m_edit.WrappedLineStarts().back() - (lastEmpty ? 1 : 0);
+}
+
+TRichEditStrings::Range TRichEditStrings::LineRange(int index) const
+{
+    const QTextDocument* doc = m_edit.document();
+    if (!m_edit.WordWrap()) {
+        const QTextBlock block = doc->findBlockByNumber(index);
+        return {block.position(), block.length() - 1, true};
+    }
+    const std::vector<int>& starts = m_edit.WrappedLineStarts();
+    const auto after = std::upper_bound(starts.begin(), starts.end(), index);
+    const int blockNumber = static_cast<int>(after - starts.begin()) - 1;
+    const QTextBlock block = doc->findBlockByNumber(blockNumber);
+    const QTextLayout* layout = block.layout();
+    const int lineInBlock = index - starts[static_cast<std::size_t>(blockNumber)];
+    if (layout == nullptr || layout->lineCount() == 0)
+        return {block.position(), block.length() - 1, true};
+    const QTextLine line = layout->lineAt(lineInBlock);
+    int length = line.textLength();
+    const int start = block.position() + line.textStart();
+    const bool last = lineInBlock == layout->lineCount() - 1;
+    if (last)
+        length = std::min(length, block.position() + block.length() - 1 - start);
+    else if (length > 0 && doc->characterAt(start + length - 1) == QChar::LineSeparator)
+        --length;
+    return {start, std::max(0, length), last};
+}
+
+QString TRichEditStrings::Get(int index) const
+{
+    if (index < 0 || index >= Count())
+        return {};
+    const Range r = LineRange(index);
+    const QTextBlock block = m_edit.document()->findBlock(r.start);
+    return block.text().mid(r.start - block.position(), r.length);
+}
+
+void TRichEditStrings::Put(int index, const QString& text)
+{
+    if (Count() == 0 && index == 0) {
+        Add(text);
+        return;
+    }
+    if (index < 0 || index >= Count())
+        return;
+    const Range r = LineRange(index);
+    QTextCursor cursor(m_edit.document());
+    cursor.setPosition(r.start);
+    cursor.setPosition(r.start + r.length, QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+}
+
+void TRichEditStrings::Add(const QString& text)
+{
+    QTextDocument* doc = m_edit.document();
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    // Into the final empty line, or as a new paragraph after the last text.
+    if (doc->lastBlock().length() > 1)
+        cursor.insertBlock();
+    cursor.insertText(text);
+    // An empty last line exists only behind a line break of its own.
+    if (text.isEmpty())
+        cursor.insertBlock();
+}
+
+void TRichEditStrings::Delete(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    const Range r = LineRange(index);
+    QTextDocument* doc = m_edit.document();
+    QTextCursor cursor(doc);
+    int from = r.start;
+    int to = r.start + r.length;
+    if (r.lastInBlock) {
+        const QTextBlock block = doc->findBlock(r.start);
+        if (block.next().isValid())
+            ++to;  // the paragraph break after it
+        else if (block.previous().isValid() && from == block.position())
+            --from;  // the last paragraph: the break before it
+    } else if (doc->characterAt(to) == QChar::LineSeparator) {
+        ++to;
+    }
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+void TRichEditStrings::Clear() { m_edit.clear(); }
+
+void TRichEditStrings::LoadFromFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        ThrowFileError("Cannot open file %1", path);
+    LoadFromStream(file);
+}
+
+void TRichEditStrings::SaveToFile(const QString& path) const
+{
+    // The old file stays until the new content is complete.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        ThrowFileError("Cannot create file %1", path);
+    SaveToStream(file);
+    if (!file.commit())
+        ThrowFileError("Cannot create file %1", path);
+}
+
+void TRichEditStrings::LoadFromStream(QIODevice& stream) { m_edit.LoadBytes(ReadStream(stream)); }
+
+void TRichEditStrings::SaveToStream(QIODevice& stream) const
+{
+    WriteStream(stream, m_edit.SaveBytes());
+}
+
+// --- TRichEdit ---------------------------------------------------------------
+
+TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent), m_lines(*this)
+{
+    setAcceptRichText(true);
+    setTabChangesFocus(false);
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { InvalidateLines(); });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { InvalidateLines(); });
+    SetScrollBars(ScrollStyle::Both);
+}
+
+void TRichEdit::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    InvalidateLines();
+}
+
+const std::vector<int>& TRichEdit::WrappedLineStarts() const
+{
+    if (m_wrapCacheValid)
+        return m_wrapStarts;
+    QTextDocument* doc = document();
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    m_wrapStarts.clear();
+    m_wrapStarts.reserve(static_cast<std::size_t>(doc->blockCount()) + 1);
+    int total = 0;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        m_wrapStarts.push_back(total);
+        layout->blockBoundingRect(block);  // lays the block out
+        const int lines = block.layout() != nullptr ? block.layout()->lineCount() : 0;
+        total += std::max(1, lines);
+    }
+    m_wrapStarts.push_back(total);
+    m_wrapCacheValid = true;
+    return m_wrapStarts;
+}
+
+QString TRichEdit::Text() const
+{
+    QString text;
+    text.reserve(document()->characterCount() + document()->blockCount());
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block != document()->begin())
+            text += QStringLiteral("\r\n");
+        text += block.text();
+    }
+    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    return text;
+}
+
+void TRichEdit::SetText(const QString& text)
+{
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    setPlainText(plain);
+}
+
+bool TRichEdit::Modified() const { return document()->isModified(); }
+void TRichEdit::SetModified(bool modified) { document()->setModified(modified); }
+
+int TRichEdit::SelStart() const { return textCursor().selectionStart(); }
+
+void TRichEdit::SetSelStart(int position)
+{
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(std::clamp(position, 0, document()->characterCount() - 1));
+    setTextCursor(cursor);
+}
+
+int TRichEdit::SelLength() const
+{
+    const QTextCursor cursor = textCursor();
+    return cursor.selectionEnd() - cursor.selectionStart();
+}
+
+void TRichEdit::SetSelLength(int length)
+{
+    QTextCursor cursor = textCursor();
+    const int start = cursor.selectionStart();
+    cursor.setPosition(start);
+    cursor.setPosition(std::clamp(start + length, 0, document()->characterCount() - 1),
+                       QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void TRichEdit::SelectAll() { selectAll(); }
+
+void TRichEdit::ClearSelection() { textCursor().removeSelectedText(); }
+void TRichEdit::CutToClipboard() { cut(); }
+void TRichEdit::CopyToClipboard() { copy(); }
+void TRichEdit::PasteFromClipboard() { paste(); }
+
+void TRichEdit::SetSelAttributes(const QFont& font, const QColor& color)
+{
+    QTextCharFormat format;
+    format.setFontFamilies(QStringList{font.family()});
+    if (font.pointSizeF() > 0)
+        format.setFontPointSize(font.pointSizeF());
+    format.setFontWeight(font.weight());
+    format.setFontItalic(font.italic());
+    format.setFontUnderline(font.underline());
+    format.setFontStrikeOut(font.strikeOut());
+    if (color.isValid())
+        format.setForeground(color);
+    mergeCurrentCharFormat(format);
+}
+
+void TRichEdit::SetParagraphAlignment(Qt::Alignment alignment) { setAlignment(alignment); }
+
+bool TRichEdit::WordWrap() const { return lineWrapMode() != QTextEdit::NoWrap; }
+
+void TRichEdit::SetWordWrap(bool wrap)
+{
+    setLineWrapMode(wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    InvalidateLines();
+}
+
+void TRichEdit::SetScrollBars(ScrollStyle style)
+{
+    m_scrollBars = style;
+    const bool vertical = style == ScrollStyle::Vertical || style == ScrollStyle::Both;
+    const bool horizontal = style == ScrollStyle::Horizontal || style == ScrollStyle::Both;
+    setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void TRichEdit::Print(const QString& title, QPrinter& printer) const
+{
+    printer.setDocName(title);
+    document()->print(&printer);
+    if (printer.printerState() == QPrinter::Error)
+        throw YazmiraError(QStringLiteral("Printing failed"));
+}
+
+void TRichEdit::LoadBytes(const QByteArray& bytes)
+{
+    QTextDocument* doc = document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    if (!rtf::Read(bytes, *doc))
+        doc->setPlainText(DecodePlainText(bytes));
+    doc->setUndoRedoEnabled(undo);
+    InvalidateLines();
+}
+
+QByteArray TRichEdit::SaveBytes() const { return rtf::Write(*document()); }

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QTextEdit>
+
+#include <vector>
+
+class QIODevice;
+class QPrinter;
+class TRichEdit;
+
+// The line list of a TRichEdit: display lines while word wrap is on,
+// paragraphs while it is off. A final empty line after a closing line break
+// is not counted.
+class TRichEditStrings {
+public:
+    explicit TRichEditStrings(TRichEdit& edit) : m_edit(edit) {}
+
+    int Count() const;
+    QString Get(int index) const;
+    void Put(int index, const QString& text);
+    void Add(const QString& text);
+    void Delete(int index);
+    void Clear();
+
+    void LoadFromFile(const QString& path);
+    void SaveToFile(const QString& path) const;
+    void LoadFromStream(QIODevice& stream);
+    void SaveToStream(QIODevice& stream) const;
+
+private:
+    struct Range {
+        int start;  // document position of the line's first character
+        int length; // without its line break
+        bool lastInBlock;
+    };
+    Range LineRange(int index) const;
+
+    TRichEdit& m_edit;
+};
+
+class TRichEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    enum class ScrollStyle { None, Horizontal, Vertical, Both };
+
+    explicit TRichEdit(QWidget* parent = nullptr);
+
+    TRichEditStrings& Lines() { return m_lines; }
+    const TRichEditStrings& Lines() const { return m_lines; }
+
+    // Whole content as plain text, CR LF between lines.
+    QString Text() const;
+    void SetText(const QString& text);
+
+    bool Modified() const;
+    void SetModified(bool modified);
+
+    int SelStart() const;
+    void SetSelStart(int position);
+    int SelLength() const;
+    void SetSelLength(int length);
+    void SelectAll();
+    void ClearSelection();
+    void CutToClipboard();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+
+    // Applies font and colour to the selection (or to what is typed next).
+    void SetSelAttributes(const QFont& font, const QColor& color);
+    void SetParagraphAlignment(Qt::Alignment alignment);
+
+    bool WordWrap() const;
+    void SetWordWrap(bool wrap);
+    ScrollStyle ScrollBars() const { return m_scrollBars; }
+    void SetScrollBars(ScrollStyle style);
+
+    // The whole content as one print job titled `title`, paginated.
+    void Print(const QString& title, QPrinter& printer) const;
+
+    // Reads RTF, or plain text when the bytes are not RTF.
+    void LoadBytes(const QByteArray& bytes);
+    QByteArray SaveBytes() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class TRichEditStrings;
+
+    // Display lines per block, summed, for word-wrapped line lookups.
+    const std::vector<int>& WrappedLineStarts() const;
+    void InvalidateLines() { m_wrapCacheValid = false; }
+
+    TRichEditStrings m_lines;
+    ScrollStyle m_scrollBars = ScrollStyle::Both;
+    mutable std::vector<int> m_wrapStarts;
+    mutable bool m_wrapCacheValid = false;
+};
+
+// Plain text from bytes: UTF-8 when valid (BOM skipped), otherwise
+// Windows-1254; CR LF, CR and LF each end a line, returned as "\n".
+QString DecodePlainText(const QByteArray& bytes);

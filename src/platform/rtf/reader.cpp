@@ -1,0 +1,682 @@
+#include "platform/rtf/reader.h"
+
+#include "platform/rtf/codepage.h"
+
+#include <QColor>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace rtf {
+namespace {
+
+constexpr int kMaxDepth = 256;
+constexpr std::size_t kMaxWord = 32;
+constexpr int kDefaultHalfPoints = 24;
+constexpr int kDefaultCodePage = 1254;  // documents from Turkish systems may omit \ansicpg
+
+enum class Dest : std::uint8_t { Text, Skip, FontTable, ColorTable };
+
+struct CharProps {
+    int font = 0;
+    int halfPoints = kDefaultHalfPoints;
+    int color = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    bool operator==(const CharProps&) const = default;
+};
+
+struct GroupState {
+    CharProps chars;
+    Qt::Alignment align = Qt::AlignLeft;
+    int uc = 1;
+    Dest dest = Dest::Text;
+};
+
+struct FontEntry {
+    QString name;
+    int codePage = 0;  // 0: the document's \ansicpg
+    bool named = false;
+};
+
+enum class Word {
+    Unknown, Rtf, Ansicpg, Deff, Fonttbl, Colortbl, F, Fcharset, Cpg, Red, Green, Blue, Par,
+    Line, Tab, Pard, Plain, Ql, Qr, Qc, Qj, B, I, Ul, UlNone, Strike, Cf, Fs, Uc, U, Skip,
+    Char, Break, Cell,
+};
+
+struct WordInfo {
+    Word word;
+    char16_t ch = 0;
+};
+
+const std::unordered_map<std::string_view, WordInfo>& Words()
+{
+    static const std::unordered_map<std::string_view, WordInfo> words = [] {
+        std::unordered_map<std::string_view, WordInfo> w{
+            {"rtf", {Word::Rtf}},          {"ansicpg", {Word::Ansicpg}}, {"deff", {Word::Deff}},
+            {"fonttbl", {Word::Fonttbl}},  {"colortbl", {Word::Colortbl}}, {"f", {Word::F}},
+            {"fcharset", {Word::Fcharset}}, {"cpg", {Word::Cpg}},        {"red", {Word::Red}},
+            {"green", {Word::Green}},      {"blue", {Word::Blue}},       {"par", {Word::Par}},
+            {"line", {Word::Line}},        {"tab", {Word::Tab}},         {"pard", {Word::Pard}},
+            {"plain", {Word::Plain}},      {"ql", {Word::Ql}},           {"qr", {Word::Qr}},
+            {"qc", {Word::Qc}},            {"qj", {Word::Qj}},           {"b", {Word::B}},
+            {"i", {Word::I}},              {"ul", {Word::Ul}},           {"ulnone", {Word::UlNone}},
+            {"strike", {Word::Strike}},    {"striked", {Word::Strike}},  {"cf", {Word::Cf}},
+            {"fs", {Word::Fs}},            {"uc", {Word::Uc}},           {"u", {Word::U}},
+            {"page", {Word::Break}},       {"sect", {Word::Break}},      {"row", {Word::Break}},
+            {"cell", {Word::Cell}},
+            {"emdash", {Word::Char, 0x2014}},    {"endash", {Word::Char, 0x2013}},
+            {"bullet", {Word::Char, 0x2022}},    {"lquote", {Word::Char, 0x2018}},
+            {"rquote", {Word::Char, 0x2019}},    {"ldblquote", {Word::Char, 0x201C}},
+            {"rdblquote", {Word::Char, 0x201D}}, {"emspace", {Word::Char, 0x2003}},
+            {"enspace", {Word::Char, 0x2002}},
+        };
+        for (const char* ul : {"uld", "uldb", "uldash", "uldashd", "uldashdd", "ulth", "ulw",
+                               "ulwave", "ulhwave", "ululdbwave", "ulldash", "ulthd", "ulthdash"})
+            w.emplace(ul, WordInfo{Word::Ul});
+        // Destinations whose content is not document text.
+        for (const char* d :
+             {"info", "stylesheet", "pict", "object", "header", "headerl", "headerr", "headerf",
+              "footer", "footerl", "footerr", "footerf", "footnote", "fldinst", "themedata",
+              "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "listtable",
+              "listoverridetable", "rsidtbl", "generator", "filetbl", "revtbl", "private",
+              "pgdsctbl", "annotation", "atnid", "atnauthor", "nonshppict", "shp", "shpinst",
+              "template", "userprops", "xe", "tc", "txe", "bkmkstart", "bkmkend", "pntext",
+              "pn", "listtext", "fchars", "lchars", "author", "operator", "title", "subject",
+              "comment", "doccomm", "keywords", "company", "mmathPr", "field"})
+            w.emplace(d, WordInfo{Word::Skip});
+        // A field's shown text lives in \fldrslt, which is ordinary text.
+        w.erase("field");
+        return w;
+    }();
+    return words;
+}
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+class Reader {
+public:
+    Reader(QByteArrayView bytes, QTextDocument& doc)
+        : m_p(bytes.data()), m_end(bytes.data() + bytes.size()), m_doc(doc), m_cursor(&doc)
+    {
+    }
+
+    void Run()
+    {
+        while (m_p < m_end) {
+            const char c = *m_p;
+            if (c == '{') {
+                ++m_p;
+                OpenGroup();
+            } else if (c == '}') {
+                ++m_p;
+                if (!CloseGroup())
+                    break;
+            } else if (c == '\\') {
+                ++m_p;
+                Control();
+            } else if (c == '\r' || c == '\n') {
+                ++m_p;
+            } else {
+                const char* start = m_p;
+                while (m_p < m_end && *m_p != '{' && *m_p != '}' && *m_p != '\\' && *m_p != '\r'
+                       && *m_p != '\n')
+                    ++m_p;
+                TextBytes(start, m_p - start);
+            }
+        }
+        FlushHex();
+        FlushRun();
+        if (!m_pendingBreak)
+            SetAlignment(m_state.align);
+    }
+
+private:
+    // --- groups -----------------------------------------------------------
+    void OpenGroup()
+    {
+        FlushHex();
+        m_skipChars = 0;
+        if (m_depth >= kMaxDepth) {
+            ++m_overflow;  // deeper groups share the state of the deepest kept one
+            return;
+        }
+        if (m_depth > 0)
+            m_stack.push_back(m_state);
+        ++m_depth;
+    }
+
+    // Returns false once the outermost group has closed.
+    bool CloseGroup()
+    {
+        FlushHex();
+        m_skipChars = 0;
+        if (m_overflow > 0) {
+            --m_overflow;
+            return true;
+        }
+        if (m_state.dest == Dest::FontTable)
+            FinishFontName();
+        if (m_depth <= 1)
+            return false;
+        --m_depth;
+        m_state = m_stack.back();
+        m_stack.pop_back();
+        return true;
+    }
+
+    // --- control words and symbols ----------------------------------------
+    void Control()
+    {
+        if (m_p >= m_end)
+            return;
+        const char c = *m_p;
+        if (IsLetter(c)) {
+            const char* start = m_p;
+            while (m_p < m_end && IsLetter(*m_p))
+                ++m_p;
+            const auto length = static_cast<std::size_t>(m_p - start);
+            bool hasParam = false;
+            bool negative = false;
+            long long value = 0;
+            if (m_p + 1 < m_end && *m_p == '-' && IsDigit(m_p[1])) {
+                negative = true;
+                ++m_p;
+            }
+            while (m_p < m_end && IsDigit(*m_p)) {
+                hasParam = true;
+                if (value <= std::numeric_limits<int>::max())
+                    value = value * 10 + (*m_p - '0');
+                ++m_p;
+            }
+            if (m_p < m_end && *m_p == ' ')
+                ++m_p;
+            value = std::min<long long>(value, std::numeric_limits<int>::max());
+            const int param = static_cast<int>(negative ? -value : value);
+            const std::string_view word =
+                length <= kMaxWord ? std::string_view(start, length) : std::string_view();
+            if (word == "bin") {
+                // Raw bytes follow; they are never text we show.
+                FlushHex();
+                const long long skip = std::max(0, param);
+                m_p += std::min<long long>(skip, m_end - m_p);
+                if (m_skipChars > 0)
+                    --m_skipChars;
+                return;
+            }
+            ControlWord(word, hasParam, param);
+            return;
+        }
+        ++m_p;
+        if (c == '\'') {
+            if (m_p + 1 < m_end && HexValue(m_p[0]) >= 0 && HexValue(m_p[1]) >= 0) {
+                const int byte = HexValue(m_p[0]) * 16 + HexValue(m_p[1]);
+                m_p += 2;
+                HexByte(static_cast<char>(byte));
+            }
+            return;
+        }
+        ControlSymbol(c);
+    }
+
+    void ControlSymbol(char c)
+    {
+        FlushHex();
+        if (ConsumeFallback())
+            return;
+        switch (c) {
+        case '\\':
+        case '{':
+        case '}':
+            TextBytes(&c, 1);
+            break;
+        case '~':
+            AppendChar(0x00A0);
+            break;
+        case '_':
+            AppendChar(0x2011);
+            break;
+        case '*':
+            m_state.dest = Dest::Skip;
+            break;
+        case '\r':
+        case '\n':
+            if (m_state.dest == Dest::Text)
+                Par();
+            break;
+        default:
+            break;  // \- (optional hyphen) and unknown symbols show nothing
+        }
+    }
+
+    void ControlWord(std::string_view word, bool hasParam, int param)
+    {
+        FlushHex();
+        if (ConsumeFallback())
+            return;
+        if (m_state.dest == Dest::Skip)
+            return;
+        const auto& words = Words();
+        const auto it = word.empty() ? words.end() : words.find(word);
+        if (it == words.end())
+            return;
+        const bool on = !hasParam || param != 0;
+        switch (it->second.word) {
+        case Word::Unknown:
+        case Word::Rtf:
+            break;
+        case Word::Ansicpg:
+            if (param > 0)
+                m_ansiCodePage = param;
+            break;
+        case Word::Deff:
+            m_defaultFont = param;
+            m_state.chars.font = param;
+            break;
+        case Word::Fonttbl:
+            m_state.dest = Dest::FontTable;
+            break;
+        case Word::Colortbl:
+            m_state.dest = Dest::ColorTable;
+            break;
+        case Word::F:
+            if (m_state.dest == Dest::FontTable) {
+                FinishFontName();
+                m_fontEntry = param;
+                m_fonts[param] = FontEntry{};
+                m_fontName.clear();
+            } else {
+                m_state.chars.font = param;
+            }
+            break;
+        case Word::Fcharset:
+            if (m_state.dest == Dest::FontTable && m_fontEntry >= 0)
+                m_fonts[m_fontEntry].codePage = CodePageForCharset(param);
+            break;
+        case Word::Cpg:
+            if (m_state.dest == Dest::FontTable && m_fontEntry >= 0 && param > 0)
+                m_fonts[m_fontEntry].codePage = param;
+            break;
+        case Word::Red:
+            m_red = std::clamp(param, 0, 255);
+            m_colorGiven = true;
+            break;
+        case Word::Green:
+            m_green = std::clamp(param, 0, 255);
+            m_colorGiven = true;
+            break;
+        case Word::Blue:
+            m_blue = std::clamp(param, 0, 255);
+            m_colorGiven = true;
+            break;
+        case Word::Par:
+        case Word::Break:
+            if (m_state.dest == Dest::Text)
+                Par();
+            break;
+        case Word::Line:
+            AppendChar(QChar::LineSeparator);
+            break;
+        case Word::Tab:
+        case Word::Cell:
+            AppendChar(u'\t');
+            break;
+        case Word::Char:
+            AppendChar(it->second.ch);
+            break;
+        case Word::Pard:
+            m_state.align = Qt::AlignLeft;
+            break;
+        case Word::Ql:
+            m_state.align = Qt::AlignLeft;
+            break;
+        case Word::Qr:
+            m_state.align = Qt::AlignRight;
+            break;
+        case Word::Qc:
+            m_state.align = Qt::AlignHCenter;
+            break;
+        case Word::Qj:
+            m_state.align = Qt::AlignJustify;
+            break;
+        case Word::Plain:
+            m_state.chars = CharProps{};
+            m_state.chars.font = m_defaultFont;
+            break;
+        case Word::B:
+            m_state.chars.bold = on;
+            break;
+        case Word::I:
+            m_state.chars.italic = on;
+            break;
+        case Word::Ul:
+            m_state.chars.underline = on;
+            break;
+        case Word::UlNone:
+            m_state.chars.underline = false;
+            break;
+        case Word::Strike:
+            m_state.chars.strike = on;
+            break;
+        case Word::Cf:
+            m_state.chars.color = param;
+            break;
+        case Word::Fs:
+            if (param > 0)
+                m_state.chars.halfPoints = std::min(param, 3276);
+            break;
+        case Word::Uc:
+            m_state.uc = std::clamp(param, 0, 16);
+            break;
+        case Word::U: {
+            int code = param < 0 ? param + 65536 : param;
+            if (code < 0 || code > 0xFFFF)
+                code = 0xFFFD;
+            if (m_state.dest == Dest::FontTable) {
+                FlushFontBytes();
+                m_fontText.append(QChar(static_cast<char16_t>(code)));
+            } else if (code != 0) {
+                AppendChar(static_cast<char16_t>(code));
+            }
+            m_skipChars = m_state.uc;
+            break;
+        }
+        case Word::Skip:
+            m_state.dest = Dest::Skip;
+            break;
+        }
+    }
+
+    // A \uN is followed by `uc` characters for readers that do not know it.
+    bool ConsumeFallback()
+    {
+        if (m_skipChars == 0)
+            return false;
+        --m_skipChars;
+        return true;
+    }
+
+    // --- text ---------------------------------------------------------------
+    void TextBytes(const char* bytes, qsizetype size)
+    {
+        FlushHex();
+        if (m_skipChars > 0) {
+            const qsizetype skipped = std::min<qsizetype>(m_skipChars, size);
+            m_skipChars -= static_cast<int>(skipped);
+            bytes += skipped;
+            size -= skipped;
+        }
+        if (size == 0)
+            return;
+        switch (m_state.dest) {
+        case Dest::Skip:
+            return;
+        case Dest::FontTable:
+            FontNameBytes(bytes, size);
+            return;
+        case Dest::ColorTable:
+            for (qsizetype i = 0; i < size; ++i) {
+                if (bytes[i] == ';')
+                    FinishColor();
+            }
+            return;
+        case Dest::Text:
+            break;
+        }
+        BeginText();
+        const CodePageDecoder& decoder = Decoder();
+        // Control characters other than tab are not text.
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            if (b < 0x20 && b != '\t') {
+                decoder.Append(m_run, bytes + start, i - start);
+                start = i + 1;
+            }
+        }
+        decoder.Append(m_run, bytes + start, size - start);
+    }
+
+    void HexByte(char byte)
+    {
+        if (ConsumeFallback())
+            return;
+        switch (m_state.dest) {
+        case Dest::Skip:
+        case Dest::ColorTable:
+            return;
+        case Dest::FontTable:
+            m_fontName.append(byte);
+            return;
+        case Dest::Text:
+            break;
+        }
+        const CodePageDecoder& decoder = Decoder();
+        if (decoder.singleByte()) {
+            BeginText();
+            m_run.append(decoder.Map(static_cast<unsigned char>(byte)));
+            return;
+        }
+        // Multi-byte pages: a character may span several \'hh escapes.
+        m_hexBytes.append(byte);
+    }
+
+    void FlushHex()
+    {
+        if (m_hexBytes.isEmpty())
+            return;
+        const QByteArray bytes = std::exchange(m_hexBytes, QByteArray());
+        BeginText();
+        Decoder().Append(m_run, bytes.constData(), bytes.size());
+    }
+
+    void AppendChar(char16_t ch)
+    {
+        if (m_state.dest != Dest::Text)
+            return;
+        BeginText();
+        m_run.append(QChar(ch));
+    }
+
+    const CodePageDecoder& Decoder()
+    {
+        int codePage = m_ansiCodePage;
+        const auto font = m_fonts.find(m_state.chars.font);
+        if (font != m_fonts.end() && font->second.codePage != 0)
+            codePage = font->second.codePage;
+        if (m_decoder == nullptr || m_decoder->codePage() != codePage)
+            m_decoder = &m_decoders.try_emplace(codePage, codePage).first->second;
+        return *m_decoder;
+    }
+
+    // --- font and colour tables ----------------------------------------------
+    void FontNameBytes(const char* bytes, qsizetype size)
+    {
+        for (qsizetype i = 0; i < size; ++i) {
+            if (bytes[i] == ';')
+                FinishFontName();
+            else
+                m_fontName.append(bytes[i]);
+        }
+    }
+
+    void FlushFontBytes()
+    {
+        if (m_fontName.isEmpty() || m_fontEntry < 0)
+            return;
+        int codePage = m_fonts[m_fontEntry].codePage;
+        CodePageDecoder(codePage != 0 ? codePage : m_ansiCodePage)
+            .Append(m_fontText, m_fontName.constData(), m_fontName.size());
+        m_fontName.clear();
+    }
+
+    void FinishFontName()
+    {
+        FlushFontBytes();
+        if (m_fontEntry >= 0 && !m_fontText.isEmpty()) {
+            FontEntry& font = m_fonts[m_fontEntry];
+            if (!font.named) {
+                font.name = m_fontText.trimmed();
+                font.named = true;
+            }
+        }
+        m_fontText.clear();
+    }
+
+    void FinishColor()
+    {
+        if (m_colorGiven)
+            m_colors.emplace_back(QColor(m_red, m_green, m_blue));
+        else
+            m_colors.emplace_back(std::nullopt);
+        m_red = m_green = m_blue = 0;
+        m_colorGiven = false;
+    }
+
+    // --- building the document -----------------------------------------------
+    QTextCharFormat Format(const CharProps& props)
+    {
+        if (m_formatValid && props == m_formatProps)
+            return m_format;
+        QTextCharFormat format;
+        const auto font = m_fonts.find(props.font);
+        if (font != m_fonts.end() && !font->second.name.isEmpty())
+            format.setFontFamilies(QStringList{font->second.name});
+        format.setFontPointSize(props.halfPoints / 2.0);
+        format.setFontWeight(props.bold ? QFont::Bold : QFont::Normal);
+        format.setFontItalic(props.italic);
+        format.setFontUnderline(props.underline);
+        format.setFontStrikeOut(props.strike);
+        if (props.color >= 0 && static_cast<std::size_t>(props.color) < m_colors.size()
+            && m_colors[static_cast<std::size_t>(props.color)].has_value())
+            format.setForeground(*m_colors[static_cast<std::size_t>(props.color)]);
+        m_formatProps = props;
+        m_format = format;
+        m_formatValid = true;
+        return format;
+    }
+
+    void BeginText()
+    {
+        if (m_pendingBreak) {
+            FlushRun();
+            m_cursor.insertBlock(QTextBlockFormat(), Format(m_state.chars));
+            m_pendingBreak = false;
+        }
+        if (m_runOpen && !(m_runProps == m_state.chars))
+            FlushRun();
+        if (!m_runOpen) {
+            m_runProps = m_state.chars;
+            m_runOpen = true;
+        }
+    }
+
+    void FlushRun()
+    {
+        if (m_runOpen && !m_run.isEmpty())
+            m_cursor.insertText(m_run, Format(m_runProps));
+        m_run.clear();
+        m_runOpen = false;
+    }
+
+    void SetAlignment(Qt::Alignment align)
+    {
+        if (align == Qt::AlignLeft)
+            return;
+        QTextBlockFormat format = m_cursor.blockFormat();
+        format.setAlignment(align);
+        m_cursor.setBlockFormat(format);
+    }
+
+    // The last \par closes the last paragraph; only text after it opens another.
+    void Par()
+    {
+        FlushRun();
+        if (m_pendingBreak)
+            m_cursor.insertBlock(QTextBlockFormat(), Format(m_state.chars));
+        else if (m_cursor.block().length() == 1)
+            m_cursor.setBlockCharFormat(Format(m_state.chars));
+        SetAlignment(m_state.align);
+        m_pendingBreak = true;
+    }
+
+    const char* m_p;
+    const char* m_end;
+    QTextDocument& m_doc;
+    QTextCursor m_cursor;
+
+    GroupState m_state;
+    std::vector<GroupState> m_stack;
+    int m_depth = 0;
+    int m_overflow = 0;
+    int m_skipChars = 0;
+
+    int m_ansiCodePage = kDefaultCodePage;
+    int m_defaultFont = 0;
+    std::map<int, FontEntry> m_fonts;
+    int m_fontEntry = -1;
+    QByteArray m_fontName;
+    QString m_fontText;
+    std::vector<std::optional<QColor>> m_colors;
+    int m_red = 0, m_green = 0, m_blue = 0;
+    bool m_colorGiven = false;
+
+    std::map<int, CodePageDecoder> m_decoders;
+    const CodePageDecoder* m_decoder = nullptr;
+    QByteArray m_hexBytes;
+
+    QString m_run;
+    CharProps m_runProps;
+    bool m_runOpen = false;
+    bool m_pendingBreak = false;
+
+    CharProps m_formatProps;
+    QTextCharFormat m_format;
+    bool m_formatValid = false;
+};
+
+bool IsRtf(QByteArrayView bytes)
+{
+    if (!bytes.startsWith("{\\rtf"))
+        return false;
+    // "{\rtfoo" is another control word, not an RTF header.
+    return bytes.size() == 5 || !IsLetter(bytes[5]);
+}
+
+} // namespace
+
+bool Read(QByteArrayView bytes, QTextDocument& doc)
+{
+    if (!IsRtf(bytes))
+        return false;
+    const bool undo = doc.isUndoRedoEnabled();
+    doc.setUndoRedoEnabled(false);
+    doc.clear();
+    Reader(bytes, doc).Run();
+    doc.setUndoRedoEnabled(undo);
+    return true;
+}
+
+} // namespace rtf

@@ -1,0 +1,224 @@
+#include "platform/rtf/writer.h"
+
+#include "platform/rtf/codepage.h"
+
+#include <QColor>
+#include <QHash>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <cmath>
+#include <vector>
+
+namespace rtf {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendNumber(QByteArray& out, int value) { out.append(QByteArray::number(value)); }
+
+void AppendEscaped(QByteArray& out, QStringView text)
+{
+    for (const QChar qc : text) {
+        const char16_t ch = qc.unicode();
+        if (ch < 0x80) {
+            switch (ch) {
+            case u'\\':
+            case u'{':
+            case u'}':
+                out.append('\\').append(static_cast<char>(ch));
+                break;
+            case u'\t':
+                out.append("\\tab ");
+                break;
+            default:
+                if (ch >= 0x20)
+                    out.append(static_cast<char>(ch));
+                break;  // other control characters are not text
+            }
+            continue;
+        }
+        if (ch == QChar::LineSeparator) {
+            out.append("\\line ");
+            continue;
+        }
+        if (ch == QChar::Nbsp) {
+            out.append("\\~");
+            continue;
+        }
+        if (ch == QChar::ObjectReplacementCharacter)
+            continue;
+        const int byte = Windows1254Byte(ch);
+        if (byte >= 0) {
+            out.append("\\'").append(kHex[byte >> 4]).append(kHex[byte & 0xF]);
+        } else {
+            out.append("\\u");
+            AppendNumber(out, ch > 0x7FFF ? static_cast<int>(ch) - 0x10000 : static_cast<int>(ch));
+            out.append('?');
+        }
+    }
+}
+
+struct Style {
+    int font = 0;
+    int halfPoints = 16;
+    int color = 0;  // 0: automatic
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+};
+
+class Writer {
+public:
+    explicit Writer(const QTextDocument& doc) : m_doc(doc), m_default(doc.defaultFont())
+    {
+        FontIndex(m_default.family());
+    }
+
+    QByteArray Run()
+    {
+        QByteArray body;
+        body.reserve(m_doc.characterCount() * 2 + 256);
+        const QTextBlock last = m_doc.lastBlock();
+        const bool empty = m_doc.blockCount() == 1 && last.length() == 1;
+        for (QTextBlock block = m_doc.begin(); !empty && block.isValid(); block = block.next())
+            WriteBlock(body, block);
+
+        QByteArray out;
+        out.reserve(body.size() + 512);
+        out.append("{\\rtf1\\ansi\\ansicpg1254\\deff0\\deflang1055{\\fonttbl");
+        for (int i = 0; i < static_cast<int>(m_fonts.size()); ++i) {
+            out.append("{\\f");
+            AppendNumber(out, i);
+            const bool symbol = m_fonts[static_cast<std::size_t>(i)] == QLatin1String("Symbol");
+            out.append(symbol ? "\\fnil\\fcharset2 " : "\\fnil\\fcharset162 ");
+            AppendEscaped(out, m_fonts[static_cast<std::size_t>(i)]);
+            out.append(";}");
+        }
+        out.append("}\r\n");
+        if (!m_colors.empty()) {
+            out.append("{\\colortbl ;");
+            for (const QColor& c : m_colors) {
+                out.append("\\red");
+                AppendNumber(out, c.red());
+                out.append("\\green");
+                AppendNumber(out, c.green());
+                out.append("\\blue");
+                AppendNumber(out, c.blue());
+                out.append(';');
+            }
+            out.append("}\r\n");
+        }
+        out.append("\\viewkind4\\uc1");
+        out.append(body);
+        out.append("}\r\n");
+        return out;
+    }
+
+private:
+    void WriteBlock(QByteArray& out, const QTextBlock& block)
+    {
+        out.append("\\pard");
+        const Qt::Alignment align = block.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+        if (align & Qt::AlignHCenter)
+            out.append("\\qc");
+        else if (align & Qt::AlignRight)
+            out.append("\\qr");
+        else if (align & Qt::AlignJustify)
+            out.append("\\qj");
+        bool wroteText = false;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            WriteStyle(out, StyleOf(fragment.charFormat()));
+            AppendEscaped(out, fragment.text());
+            wroteText = true;
+        }
+        if (!wroteText)
+            WriteStyle(out, StyleOf(block.charFormat()));
+        out.append("\\par\r\n");
+    }
+
+    static void WriteStyle(QByteArray& out, const Style& s)
+    {
+        out.append("\\plain\\f");
+        AppendNumber(out, s.font);
+        out.append("\\fs");
+        AppendNumber(out, s.halfPoints);
+        if (s.bold)
+            out.append("\\b");
+        if (s.italic)
+            out.append("\\i");
+        if (s.underline)
+            out.append("\\ul");
+        if (s.strike)
+            out.append("\\strike");
+        if (s.color != 0) {
+            out.append("\\cf");
+            AppendNumber(out, s.color);
+        }
+        out.append(' ');
+    }
+
+    Style StyleOf(const QTextCharFormat& format)
+    {
+        Style s;
+        const QStringList families = format.fontFamilies().toStringList();
+        s.font = FontIndex(families.isEmpty() ? m_default.family() : families.constFirst());
+        double points = format.fontPointSize();
+        if (points <= 0) {
+            points = m_default.pointSizeF();
+            if (points <= 0)
+                points = m_default.pixelSize() * 72.0 / 96.0;
+        }
+        s.halfPoints = std::max(1, static_cast<int>(std::lround(points * 2)));
+        s.bold = format.hasProperty(QTextFormat::FontWeight) ? format.fontWeight() >= QFont::DemiBold
+                                                              : m_default.bold();
+        s.italic = format.hasProperty(QTextFormat::FontItalic) ? format.fontItalic() : m_default.italic();
+        s.underline = format.fontUnderline();
+        s.strike = format.fontStrikeOut();
+        if (format.hasProperty(QTextFormat::ForegroundBrush)
+            && format.foreground().style() != Qt::NoBrush)
+            s.color = ColorIndex(format.foreground().color());
+        return s;
+    }
+
+    int FontIndex(const QString& family)
+    {
+        const auto it = m_fontIndex.constFind(family);
+        if (it != m_fontIndex.cend())
+            return *it;
+        const int index = static_cast<int>(m_fonts.size());
+        m_fonts.push_back(family);
+        m_fontIndex.insert(family, index);
+        return index;
+    }
+
+    int ColorIndex(const QColor& color)
+    {
+        const QRgb rgb = color.rgb();
+        const auto it = m_colorIndex.constFind(rgb);
+        if (it != m_colorIndex.cend())
+            return *it;
+        m_colors.push_back(color);
+        const int index = static_cast<int>(m_colors.size());  // entry 0 is "auto"
+        m_colorIndex.insert(rgb, index);
+        return index;
+    }
+
+    const QTextDocument& m_doc;
+    QFont m_default;
+    std::vector<QString> m_fonts;
+    QHash<QString, int> m_fontIndex;
+    std::vector<QColor> m_colors;
+    QHash<QRgb, int> m_colorIndex;
+};
+
+} // namespace
+
+QByteArray Write(const QTextDocument& doc) { return Writer(doc).Run(); }
+
+} // namespace rtf

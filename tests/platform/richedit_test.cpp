@@ -1,0 +1,302 @@
+#include "platform/errors.h"
+#include "platform/richedit.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Fixture(const char* name)
+{
+    return QStringLiteral(YAZMIRA_FIXTURES "/") + QString::fromUtf8(name);
+}
+
+QStringList AllLines(const TRichEdit& edit)
+{
+    QStringList lines;
+    for (int i = 0; i < edit.Lines().Count(); ++i)
+        lines << edit.Lines().Get(i);
+    return lines;
+}
+
+struct CountCase {
+    const char* name;
+    QString text;
+    QStringList lines;
+};
+
+class LinesOfParagraphs : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(LinesOfParagraphs, CountAndGet)
+{
+    TRichEdit edit;
+    edit.SetWordWrap(false);
+    edit.SetText(GetParam().text);
+    EXPECT_EQ(edit.Lines().Count(), GetParam().lines.size());
+    EXPECT_EQ(AllLines(edit), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RichEdit, LinesOfParagraphs,
+    ::testing::Values(
+        CountCase{"Empty", QString(), {}},
+        CountCase{"OneLine", QStringLiteral("a"), {QStringLiteral("a")}},
+        CountCase{"ClosingBreakNotCounted", QStringLiteral("a\r\n"), {QStringLiteral("a")}},
+        CountCase{"BlankLinesCount", QStringLiteral("a\r\n\r\nb"),
+                  {QStringLiteral("a"), QString(), QStringLiteral("b")}},
+        CountCase{"OnlyTheLastEmptyLineIsDropped", QStringLiteral("a\n\n"),
+                  {QStringLiteral("a"), QString()}},
+        CountCase{"LoneBreak", QStringLiteral("\r"), {QString()}},
+        CountCase{"LongLineIsOneParagraph", QString(5000, u'x'), {QString(5000, u'x')}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EditCase {
+    const char* name;
+    QString before;
+    std::function<void(TRichEditStrings&)> op;
+    QString after;  // Text(): CR LF between lines
+};
+
+class LinesEditing : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(LinesEditing, ChangesTheText)
+{
+    for (const bool wrap : {false, true}) {
+        TRichEdit edit;
+        edit.resize(600, 300);
+        edit.SetWordWrap(wrap);
+        edit.SetText(GetParam().before);
+        GetParam().op(edit.Lines());
+        EXPECT_EQ(edit.Text(), GetParam().after) << "word wrap " << wrap;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RichEdit, LinesEditing,
+    ::testing::Values(
+        EditCase{"PutOnEmpty", QString(), [](auto& l) { l.Put(0, QStringLiteral("x")); },
+                 QStringLiteral("x")},
+        EditCase{"PutReplacesOneLine", QStringLiteral("a\nb\nc"),
+                 [](auto& l) { l.Put(1, QStringLiteral("B")); }, QStringLiteral("a\r\nB\r\nc")},
+        EditCase{"AddToEmpty", QString(), [](auto& l) { l.Add(QStringLiteral("x")); },
+                 QStringLiteral("x")},
+        EditCase{"AddAfterTheLastLine", QStringLiteral("a"),
+                 [](auto& l) { l.Add(QStringLiteral("x")); }, QStringLiteral("a\r\nx")},
+        EditCase{"AddIntoTheFinalEmptyLine", QStringLiteral("a\r\n"),
+                 [](auto& l) { l.Add(QStringLiteral("x")); }, QStringLiteral("a\r\nx")},
+        EditCase{"AddKeepsBlankLines", QStringLiteral("a\n\n"),
+                 [](auto& l) { l.Add(QStringLiteral("x")); }, QStringLiteral("a\r\n\r\nx")},
+        EditCase{"AddEmptyLines", QString(),
+                 [](auto& l) {
+                     l.Add(QString());
+                     l.Add(QString());
+                     l.Add(QStringLiteral("x"));
+                 },
+                 QStringLiteral("\r\n\r\nx")},
+        EditCase{"DeleteFirst", QStringLiteral("şifre\na\n\nb"), [](auto& l) { l.Delete(0); },
+                 QStringLiteral("a\r\n\r\nb")},
+        EditCase{"DeleteLast", QStringLiteral("a\nb\nc"), [](auto& l) { l.Delete(2); },
+                 QStringLiteral("a\r\nb")},
+        EditCase{"DeleteOnlyLine", QStringLiteral("şifre"), [](auto& l) { l.Delete(0); },
+                 QString()},
+        EditCase{"DeleteOutOfRangeDoesNothing", QStringLiteral("a"), [](auto& l) { l.Delete(5); },
+                 QStringLiteral("a")},
+        EditCase{"Clear", QStringLiteral("a\nb"), [](auto& l) { l.Clear(); }, QString()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RichEdit, WordWrapCountsDisplayLines)
+{
+    TRichEdit edit;
+    edit.resize(160, 300);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    QString paragraph;
+    for (int i = 0; i < 40; ++i)
+        paragraph += QStringLiteral("kelime%1 ").arg(i);
+    paragraph = paragraph.trimmed();
+    edit.SetText(paragraph + QStringLiteral("\nson\n"));
+
+    edit.SetWordWrap(true);
+    const int count = edit.Lines().Count();
+    ASSERT_GT(count, 3);
+    EXPECT_EQ(edit.Lines().Get(count - 1), QStringLiteral("son"));
+    QString joined;
+    for (int i = 0; i < count - 1; ++i)
+        joined += edit.Lines().Get(i);
+    EXPECT_EQ(joined, paragraph);
+
+    edit.SetWordWrap(false);
+    EXPECT_EQ(AllLines(edit), (QStringList{paragraph, QStringLiteral("son")}));
+    edit.SetWordWrap(true);
+    EXPECT_EQ(edit.Lines().Count(), count);
+
+    // A display line that is not the end of its paragraph goes without a break.
+    const QString second = edit.Lines().Get(1);
+    edit.Lines().Delete(1);
+    EXPECT_EQ(edit.Text(), QString(paragraph).remove(edit.Lines().Get(0).size(), second.size())
+                               + QStringLiteral("\r\nson\r\n"));
+}
+
+TEST(RichEdit, TextUsesCrLfAndLineBreaks)
+{
+    TRichEdit edit;
+    edit.SetText(QStringLiteral("a\rb\r\nc\nd"));
+    EXPECT_EQ(edit.Text(), QStringLiteral("a\r\nb\r\nc\r\nd"));
+}
+
+struct LoadCase {
+    const char* name;
+    QByteArray bytes;
+    QStringList lines;
+};
+
+class Loading : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(Loading, ReadsRtfOrPlainText)
+{
+    TRichEdit edit;
+    edit.SetWordWrap(false);
+    QByteArray bytes = GetParam().bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    edit.Lines().LoadFromStream(buffer);
+    EXPECT_EQ(AllLines(edit), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RichEdit, Loading,
+    ::testing::Values(
+        LoadCase{"Rtf", "{\\rtf1 a\\par b}", {QStringLiteral("a"), QStringLiteral("b")}},
+        LoadCase{"PlainBracesKept", "{ \"a\": 1 }", {QStringLiteral("{ \"a\": 1 }")}},
+        LoadCase{"Utf8WithBom", "\xef\xbb\xbf\xc5\x9f\xc4\xb1", {QStringLiteral("şı")}},
+        LoadCase{"Windows1254", "\xfe\xfd\r\n\xd0", {QStringLiteral("şı"), QStringLiteral("Ğ")}},
+        LoadCase{"EveryLineEnd", "a\r\nb\rc\nd", {QStringLiteral("a"), QStringLiteral("b"),
+                                                   QStringLiteral("c"), QStringLiteral("d")}},
+        LoadCase{"Empty", "", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RichEdit, LoadsFixturesFromFiles)
+{
+    TRichEdit edit;
+    edit.SetWordWrap(false);
+    edit.Lines().LoadFromFile(Fixture("plain-utf8.txt"));
+    EXPECT_EQ(AllLines(edit), (QStringList{QStringLiteral("Çalışkan öğrenci"),
+                                           QStringLiteral("{ \"a\": 1 }"),
+                                           QStringLiteral("son satır")}));
+    edit.Lines().LoadFromFile(Fixture("plain-cp1254.txt"));
+    EXPECT_EQ(AllLines(edit),
+              (QStringList{QStringLiteral("Çalışkan öğrenci"), QString(), QStringLiteral("ŞİĞ")}));
+    edit.Lines().LoadFromFile(Fixture("richedit20.rtf"));
+    EXPECT_EQ(AllLines(edit), (QStringList{QStringLiteral("Ünlü çiçek"), QString(),
+                                           QStringLiteral("kalın ince"), QStringLiteral("α euro")}));
+}
+
+TEST(RichEdit, SaveAndLoadKeepTextAndAlignment)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("belge.txt"));
+    TRichEdit edit;
+    edit.SetText(QStringLiteral("sol\nortada\n\nsağ"));
+    QTextCursor cursor(edit.document()->findBlockByNumber(1));
+    edit.setTextCursor(cursor);
+    edit.SetParagraphAlignment(Qt::AlignHCenter);
+    edit.Lines().SaveToFile(path);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("{\\rtf1\\ansi\\ansicpg1254"));
+
+    TRichEdit back;
+    back.Lines().LoadFromFile(path);
+    EXPECT_EQ(back.Text(), edit.Text());
+    EXPECT_EQ(back.document()->findBlockByNumber(1).blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignHCenter);
+}
+
+TEST(RichEdit, FileErrorsNameTheFile)
+{
+    QTemporaryDir dir;
+    TRichEdit edit;
+    const QString missing = dir.filePath(QStringLiteral("yok.txt"));
+    try {
+        edit.Lines().LoadFromFile(missing);
+        FAIL() << "no error";
+    } catch (const YazmiraError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(missing));
+    }
+    const QString noFolder = dir.filePath(QStringLiteral("yok/belge.txt"));
+    try {
+        edit.Lines().SaveToFile(noFolder);
+        FAIL() << "no error";
+    } catch (const YazmiraError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(noFolder));
+    }
+    EXPECT_THROW(edit.Lines().LoadFromFile(dir.path()), YazmiraError);
+}
+
+TEST(RichEdit, TypingSetsModified)
+{
+    TRichEdit edit;
+    edit.show();
+    EXPECT_FALSE(edit.Modified());
+    QTest::keyClicks(&edit, QStringLiteral("su"));
+    EXPECT_TRUE(edit.Modified());
+    EXPECT_EQ(edit.Text(), QStringLiteral("su"));
+    edit.SetModified(false);
+    EXPECT_FALSE(edit.Modified());
+}
+
+TEST(RichEdit, SelectionAndClipboard)
+{
+    TRichEdit edit;
+    edit.SetText(QStringLiteral("merhaba dünya"));
+    edit.SetSelStart(8);
+    edit.SetSelLength(5);
+    EXPECT_EQ(edit.SelStart(), 8);
+    EXPECT_EQ(edit.SelLength(), 5);
+    edit.CutToClipboard();
+    EXPECT_EQ(edit.Text(), QStringLiteral("merhaba "));
+    edit.SetSelStart(0);
+    edit.PasteFromClipboard();
+    EXPECT_EQ(edit.Text(), QStringLiteral("dünyamerhaba "));
+    edit.SelectAll();
+    EXPECT_EQ(edit.SelLength(), 13);
+    edit.ClearSelection();
+    EXPECT_EQ(edit.Text(), QString());
+}
+
+TEST(RichEdit, SelAttributesApplyFontAndColourToTheSelection)
+{
+    TRichEdit edit;
+    edit.SetText(QStringLiteral("düz kalın"));
+    edit.SetSelStart(4);
+    edit.SetSelLength(5);
+    QFont font(QStringLiteral("Courier New"), 14);
+    font.setBold(true);
+    edit.SetSelAttributes(font, QColor(200, 0, 0));
+    QTextCursor at(edit.document());
+    at.setPosition(6);
+    EXPECT_EQ(at.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Courier New"));
+    EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(at.charFormat().foreground().color(), QColor(200, 0, 0));
+    at.setPosition(2);
+    EXPECT_NE(at.charFormat().fontWeight(), QFont::Bold);
+}
+
+TEST(RichEdit, ScrollBarsFollowTheStyle)
+{
+    TRichEdit edit;
+    edit.SetScrollBars(TRichEdit::ScrollStyle::Vertical);
+    EXPECT_EQ(edit.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(edit.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    edit.SetScrollBars(TRichEdit::ScrollStyle::Both);
+    EXPECT_EQ(edit.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+} // namespace

@@ -1,0 +1,350 @@
+#include "platform/rtf/reader.h"
+#include "platform/rtf/writer.h"
+
+#include <QFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TextRun {
+    QString text;
+    QString family;
+    double points;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    QColor color = QColor();  // invalid: automatic
+};
+
+struct Paragraph {
+    Qt::Alignment align;
+    std::vector<TextRun> runs;
+};
+
+QTextCharFormat FormatOf(const TextRun& run)
+{
+    QTextCharFormat f;
+    f.setFontFamilies(QStringList{run.family});
+    f.setFontPointSize(run.points);
+    f.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(run.italic);
+    f.setFontUnderline(run.underline);
+    f.setFontStrikeOut(run.strike);
+    if (run.color.isValid())
+        f.setForeground(run.color);
+    return f;
+}
+
+void Build(QTextDocument& doc, const std::vector<Paragraph>& paragraphs)
+{
+    QTextCursor cursor(&doc);
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+        if (i > 0)
+            cursor.insertBlock();
+        QTextBlockFormat block;
+        block.setAlignment(paragraphs[i].align);
+        cursor.setBlockFormat(block);
+        for (const TextRun& run : paragraphs[i].runs)
+            cursor.insertText(run.text, FormatOf(run));
+    }
+}
+
+// What the document holds, one entry per fragment, for comparisons.
+std::vector<Paragraph> Extract(const QTextDocument& doc)
+{
+    std::vector<Paragraph> out;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        Paragraph p{block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, {}};
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            TextRun r{it.fragment().text(), f.fontFamilies().toStringList().value(0), f.fontPointSize()};
+            r.bold = f.fontWeight() >= QFont::Bold;
+            r.italic = f.fontItalic();
+            r.underline = f.fontUnderline();
+            r.strike = f.fontStrikeOut();
+            if (f.hasProperty(QTextFormat::ForegroundBrush))
+                r.color = f.foreground().color();
+            p.runs.push_back(r);
+        }
+        out.push_back(p);
+    }
+    return out;
+}
+
+void ExpectSame(const std::vector<Paragraph>& actual, const std::vector<Paragraph>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "paragraph " << i);
+        EXPECT_EQ(actual[i].align, expected[i].align);
+        ASSERT_EQ(actual[i].runs.size(), expected[i].runs.size());
+        for (std::size_t j = 0; j < expected[i].runs.size(); ++j) {
+            SCOPED_TRACE(testing::Message() << "run " << j);
+            const TextRun& a = actual[i].runs[j];
+            const TextRun& e = expected[i].runs[j];
+            EXPECT_EQ(a.text, e.text);
+            EXPECT_EQ(a.family, e.family);
+            EXPECT_DOUBLE_EQ(a.points, e.points);
+            EXPECT_EQ(a.bold, e.bold);
+            EXPECT_EQ(a.italic, e.italic);
+            EXPECT_EQ(a.underline, e.underline);
+            EXPECT_EQ(a.strike, e.strike);
+            EXPECT_EQ(a.color, e.color);
+        }
+    }
+}
+
+QStringList Texts(const QTextDocument& doc)
+{
+    QStringList texts;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        texts << block.text();
+    return texts;
+}
+
+QByteArray Fixture(const char* name)
+{
+    QFile file(QStringLiteral(YAZMIRA_FIXTURES "/") + QString::fromUtf8(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+const QString kTurkish = QStringLiteral("Çalışkan öğrenci ĞÜŞİÖÇ ğüşıöç");
+
+TEST(RtfRoundTrip, KeepsParagraphsAlignmentAndCharacterFormats)
+{
+    const std::vector<Paragraph> paragraphs{
+        {Qt::AlignLeft, {{kTurkish, QStringLiteral("Tahoma"), 10}}},
+        {Qt::AlignLeft, {}},
+        {Qt::AlignHCenter,
+         {{QStringLiteral("kalın"), QStringLiteral("Times New Roman"), 14, true},
+          {QStringLiteral(" eğik"), QStringLiteral("Times New Roman"), 14, false, true},
+          {QStringLiteral(" altı çizili"), QStringLiteral("Arial"), 8, false, false, true}}},
+        {Qt::AlignLeft, {}},
+        {Qt::AlignRight,
+         {{QStringLiteral("üstü çizili"), QStringLiteral("Courier New"), 11.5, false, false,
+           false, true},
+          {QStringLiteral(" kırmızı"), QStringLiteral("Courier New"), 11.5, true, true, true,
+           true, QColor(255, 0, 0)},
+          {QStringLiteral(" { \\ } \ttab"), QStringLiteral("Tahoma"), 9, false, false, false,
+           false, QColor(0, 128, 64)}}},
+        {Qt::AlignLeft, {{QStringLiteral("son"), QStringLiteral("Tahoma"), 10}}},
+    };
+    QTextDocument doc;
+    Build(doc, paragraphs);
+    const QByteArray rtf = rtf::Write(doc);
+
+    QTextDocument back;
+    ASSERT_TRUE(rtf::Read(rtf, back));
+    ExpectSame(Extract(back), Extract(doc));
+}
+
+TEST(RtfRoundTrip, BlankParagraphsAndAFinalLineBreakSurvive)
+{
+    for (const QString& text : {QStringLiteral("a\n\n\nb"), QStringLiteral("a\n"),
+                                QStringLiteral("\n\n"), QStringLiteral("tek")}) {
+        QTextDocument doc;
+        doc.setPlainText(text);
+        QTextDocument back;
+        ASSERT_TRUE(rtf::Read(rtf::Write(doc), back));
+        EXPECT_EQ(Texts(back), Texts(doc)) << text.toStdString();
+    }
+}
+
+TEST(RtfRoundTrip, EmptyDocumentStaysEmpty)
+{
+    QTextDocument doc;
+    QTextDocument back;
+    back.setPlainText(QStringLiteral("eski"));
+    ASSERT_TRUE(rtf::Read(rtf::Write(doc), back));
+    EXPECT_EQ(Texts(back), QStringList{QString()});
+}
+
+TEST(RtfWriter, WritesWindows1254BytesAndUnicodeForTheRest)
+{
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("ğüşıöçĞÜŞİÖÇ α€"));
+    const QByteArray rtf = rtf::Write(doc);
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1254\\deff0"));
+    EXPECT_TRUE(rtf.contains("\\fcharset162 "));
+    EXPECT_TRUE(rtf.contains("\\'f0\\'fc\\'fe\\'fd\\'f6\\'e7\\'d0\\'dc\\'de\\'dd\\'d6\\'c7"));
+    EXPECT_TRUE(rtf.contains("\\u945?"));
+    EXPECT_TRUE(rtf.contains("\\'80"));  // the euro sign is in Windows-1254
+    EXPECT_TRUE(rtf.contains("\\uc1"));
+    for (const char c : rtf)
+        EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "the output is 7-bit";
+
+    QTextDocument back;
+    ASSERT_TRUE(rtf::Read(rtf, back));
+    EXPECT_EQ(back.toPlainText(), doc.toPlainText());
+}
+
+TEST(RtfWriter, CharactersOutsideTheBasicPlaneRoundTrip)
+{
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("nota 𝄞 ve 😀"));
+    const QByteArray rtf = rtf::Write(doc);
+    EXPECT_TRUE(rtf.contains("\\u-10179?\\u-8704?"));
+    QTextDocument back;
+    ASSERT_TRUE(rtf::Read(rtf, back));
+    EXPECT_EQ(back.toPlainText(), doc.toPlainText());
+}
+
+TextRun R(const char* text, const char* family, double points)
+{
+    return TextRun{QString::fromUtf8(text), QString::fromUtf8(family), points};
+}
+
+TEST(RtfReader, ReadsTheOldControlsFirstStyle)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read(Fixture("richedit10.rtf"), doc));
+    const QColor black(0, 0, 0);
+    TextRun turkish = R("Çalışkan ğür ĞİŞ", "MS Sans Serif", 8);
+    turkish.color = black;
+    TextRun blank = R("", "", 0);
+    TextRun title = R("Başlık", "Times New Roman", 12);
+    title.bold = true;
+    title.color = QColor(255, 0, 0);
+    TextRun normal = R(" normal", "Times New Roman", 12);
+    normal.color = black;
+    TextRun last = R("Sağ", "MS Sans Serif", 8);
+    last.italic = last.underline = true;
+    last.color = black;
+    ExpectSame(Extract(doc), {{Qt::AlignLeft, {turkish}},
+                              {Qt::AlignLeft, {}},
+                              {Qt::AlignHCenter, {title, normal}},
+                              {Qt::AlignRight, {last}}});
+}
+
+TEST(RtfReader, ReadsTheOldControlsSecondStyle)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read(Fixture("richedit20.rtf"), doc));
+    TextRun bold = R("kalın", "Courier New", 10);
+    bold.bold = true;
+    TextRun alpha = R("α", "Courier New", 10);
+    alpha.strike = true;
+    alpha.color = QColor(0, 0, 255);
+    ExpectSame(Extract(doc), {{Qt::AlignLeft, {R("Ünlü çiçek", "Tahoma", 10)}},
+                              {Qt::AlignLeft, {}},
+                              {Qt::AlignHCenter, {bold, R(" ince", "Courier New", 10)}},
+                              {Qt::AlignLeft, {alpha, R(" euro", "Courier New", 10)}}});
+}
+
+TEST(RtfReader, RejectsWhatIsNotRtf)
+{
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("kalsın"));
+    for (const char* bytes : {"", "{ \"a\": 1 }", "{\\rtfoo}", "rtf1", "{\\RTF1 x}"})
+        EXPECT_FALSE(rtf::Read(QByteArrayView(bytes), doc)) << bytes;
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("kalsın"));
+}
+
+struct ReaderCase {
+    const char* name;
+    QByteArray rtf;
+    QString text;
+};
+
+class RtfReaderText : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(RtfReaderText, Reads)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read(GetParam().rtf, doc));
+    EXPECT_EQ(doc.toRawText(), GetParam().text);
+}
+
+const QString kPs = QString(QChar::ParagraphSeparator);
+
+INSTANTIATE_TEST_SUITE_P(
+    Rtf, RtfReaderText,
+    ::testing::Values(
+        ReaderCase{"Escapes", "{\\rtf1 a\\{b\\}c\\\\d\\tab e\\~f}", QStringLiteral("a{b}c\\d\te\u00A0f")},
+        ReaderCase{"UnicodeSkipsItsFallback", "{\\rtf1 \\uc2\\u351\\'fe\\'fex\\uc1\\u-3?y}",
+                   QStringLiteral("şx\uFFFDy")},
+        ReaderCase{"FallbackEndsAtAGroup", "{\\rtf1\\uc3 \\u351{a}b}", QStringLiteral("şab")},
+        ReaderCase{"IgnorableDestinations",
+                   "{\\rtf1{\\*\\generator Msftedit;}{\\info{\\title x}}a{\\*\\unknown b}c}",
+                   QStringLiteral("ac")},
+        ReaderCase{"FieldResultIsText",
+                   "{\\rtf1{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt link}}}",
+                   QStringLiteral("link")},
+        ReaderCase{"LineBreakInsideAParagraph", "{\\rtf1 a\\line b\\par c}",
+                   QStringLiteral("a\u2028b") + kPs + QStringLiteral("c")},
+        ReaderCase{"NoAnsicpgMeansWindows1254", "{\\rtf1\\ansi \\'fe\\'f0}", QStringLiteral("şğ")},
+        ReaderCase{"AnsicpgIsHonoured", "{\\rtf1\\ansi\\ansicpg1251 \\'e0}", QStringLiteral("а")},
+        ReaderCase{"FontCharsetWins",
+                   "{\\rtf1\\ansi\\ansicpg1254{\\fonttbl{\\f0\\fcharset204 X;}}\\f0 \\'e0}",
+                   QStringLiteral("а")},
+        ReaderCase{"DoubleByteEscapesCombine",
+                   "{\\rtf1{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 \\'82\\'a0}",
+                   QStringLiteral("あ")},
+        ReaderCase{"BinarySkipped", "{\\rtf1 a{\\bin3 }}}b}}", QStringLiteral("ab")},
+        ReaderCase{"TrailingBytesAfterTheEnd", QByteArray("{\\rtf1 a}\0garbage", 17),
+                   QStringLiteral("a")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Hostile inputs: none may crash, hang or throw; the text around them survives.
+class RtfReaderHostile : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(RtfReaderHostile, SurvivesAndKeepsTheText)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read(GetParam().rtf, doc));
+    EXPECT_TRUE(doc.toPlainText().startsWith(GetParam().text)) << doc.toPlainText().left(40).toStdString();
+}
+
+QByteArray Nested(int depth)
+{
+    return "{\\rtf1 a" + QByteArray(depth, '{') + "b" + QByteArray(depth, '}') + "c}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rtf, RtfReaderHostile,
+    ::testing::Values(
+        ReaderCase{"DeepNesting", Nested(100000), QStringLiteral("abc")},
+        ReaderCase{"UnclosedGroups", "{\\rtf1 a" + QByteArray(5000, '{') + "b",
+                   QStringLiteral("ab")},
+        ReaderCase{"ExtraClosingBraces", "{\\rtf1 a}}}}}b", QStringLiteral("a")},
+        ReaderCase{"BinPastTheEnd", "{\\rtf1 a\\bin999999999 xyz", QStringLiteral("a")},
+        ReaderCase{"BinNegative", "{\\rtf1 a\\bin-5 b}", QStringLiteral("ab")},
+        ReaderCase{"HugeUnicode", "{\\rtf1 a\\u99999999999999?b\\u-99999999999?c}",
+                   QStringLiteral("a\uFFFDb\uFFFDc")},
+        ReaderCase{"HexAtTheEnd", "{\\rtf1 a\\'f", QStringLiteral("a")},
+        ReaderCase{"BackslashAtTheEnd", "{\\rtf1 a\\", QStringLiteral("a")},
+        ReaderCase{"LongControlWord", "{\\rtf1 a\\" + QByteArray(10000, 'x') + " b}",
+                   QStringLiteral("ab")},
+        ReaderCase{"HugeParameters", "{\\rtf1\\fs99999999999999\\cf-99999999999\\f-1\\uc99999 a}",
+                   QStringLiteral("a")},
+        ReaderCase{"FontTableGarbage", "{\\rtf1{\\fonttbl{\\f0\\fcharset99999 ;}{\\f1}\\f}\\f0 a}",
+                   QStringLiteral("a")},
+        ReaderCase{"ColorTableGarbage", "{\\rtf1{\\colortbl;\\red999;;}\\cf2 a\\cf99 b}",
+                   QStringLiteral("ab")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RtfReader, LargeInputIsReadWhole)
+{
+    // 50 MB: one formatted run after another, with paragraph breaks.
+    const QByteArray unit =
+        "\\plain\\f0\\fs20\\b \\'fe\\'f0 " + QByteArray(1000, 'x') + " {\\i italic}\\par\r\n";
+    const int copies = 50 * 1024 * 1024 / static_cast<int>(unit.size());
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1254{\\fonttbl{\\f0\\fcharset162 Tahoma;}}";
+    rtf.reserve(rtf.size() + qsizetype{copies} * unit.size() + 1);
+    for (int i = 0; i < copies; ++i)
+        rtf.append(unit);
+    rtf.append('}');
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read(rtf, doc));
+    EXPECT_EQ(doc.blockCount(), copies);
+    EXPECT_EQ(doc.lastBlock().text(),
+              QStringLiteral("şğ ") + QString(1000, u'x') + QStringLiteral(" italic"));
+}
+
+} // namespace
