@@ -1,6 +1,7 @@
 #include "platform/rtf/reader.h"
 #include "platform/rtf/writer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -345,6 +346,34 @@ TEST(RtfReader, LargeInputIsReadWhole)
     EXPECT_EQ(doc.blockCount(), copies);
     EXPECT_EQ(doc.lastBlock().text(),
               QStringLiteral("şğ ") + QString(1000, u'x') + QStringLiteral(" italic"));
+}
+
+} // namespace
+
+namespace {
+
+// Inputs the fuzzer found: each must read, write and read back to the same text.
+TEST(RtfFuzzFindings, RoundTripTheirText)
+{
+    const QDir dir(QStringLiteral(YAZMIRA_FIXTURES "/fuzz-rtf"));
+    const QStringList files = dir.entryList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& name : files) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QTextDocument doc;
+        ASSERT_TRUE(rtf::Read(file.readAll(), doc)) << name.toStdString();
+        QTextDocument back;
+        ASSERT_TRUE(rtf::Read(rtf::Write(doc), back));
+        EXPECT_EQ(back.toRawText(), doc.toRawText()) << name.toStdString();
+    }
+}
+
+TEST(RtfReader, DropsControlAndStructureCharacters)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read("{\\rtf1 a\\u1?b\\u8233?c\\u65532?d\\u-560?e\x01\x1f}", doc));
+    EXPECT_EQ(doc.toRawText(), QStringLiteral("abcde"));
 }
 
 } // namespace

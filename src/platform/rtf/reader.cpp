@@ -33,7 +33,7 @@ struct CharProps {
     bool italic = false;
     bool underline = false;
     bool strike = false;
-    bool operator==(const CharProps&) const = default;
+    auto operator<=>(const CharProps&) const = default;
 };
 
 struct GroupState {
@@ -119,12 +119,15 @@ int HexValue(char c)
 class Reader {
 public:
     Reader(QByteArrayView bytes, QTextDocument& doc)
-        : m_p(bytes.data()), m_end(bytes.data() + bytes.size()), m_doc(doc), m_cursor(&doc)
+        : m_p(bytes.data()), m_end(bytes.data() + bytes.size()), m_cursor(&doc)
     {
     }
 
     void Run()
     {
+        // One edit block: the cursor skips its per-insert layout work and the
+        // document announces one change at the end.
+        m_cursor.beginEditBlock();
         while (m_p < m_end) {
             const char c = *m_p;
             if (c == '{') {
@@ -151,6 +154,7 @@ public:
         FlushRun();
         if (!m_pendingBreak)
             SetAlignment(m_state.align);
+        m_cursor.endEditBlock();
     }
 
 private:
@@ -446,17 +450,7 @@ private:
             break;
         }
         BeginText();
-        const CodePageDecoder& decoder = Decoder();
-        // Control characters other than tab are not text.
-        qsizetype start = 0;
-        for (qsizetype i = 0; i < size; ++i) {
-            const auto b = static_cast<unsigned char>(bytes[i]);
-            if (b < 0x20 && b != '\t') {
-                decoder.Append(m_run, bytes + start, i - start);
-                start = i + 1;
-            }
-        }
-        decoder.Append(m_run, bytes + start, size - start);
+        Decoder().Append(m_run, bytes, size);
     }
 
     void HexByte(char byte)
@@ -540,6 +534,7 @@ private:
             if (!font.named) {
                 font.name = m_fontText.trimmed();
                 font.named = true;
+                ForgetFormats();
             }
         }
         m_fontText.clear();
@@ -553,29 +548,40 @@ private:
             m_colors.emplace_back(std::nullopt);
         m_red = m_green = m_blue = 0;
         m_colorGiven = false;
+        ForgetFormats();
+    }
+
+    void ForgetFormats()
+    {
+        m_formats.clear();
+        m_lastFormat = nullptr;
     }
 
     // --- building the document -----------------------------------------------
-    QTextCharFormat Format(const CharProps& props)
+    // Formats are kept per property set: Qt caches a format's hash in its
+    // shared data, so handing back the same object keeps insertion cheap.
+    const QTextCharFormat& Format(const CharProps& props)
     {
-        if (m_formatValid && props == m_formatProps)
-            return m_format;
-        QTextCharFormat format;
-        const auto font = m_fonts.find(props.font);
-        if (font != m_fonts.end() && !font->second.name.isEmpty())
-            format.setFontFamilies(QStringList{font->second.name});
-        format.setFontPointSize(props.halfPoints / 2.0);
-        format.setFontWeight(props.bold ? QFont::Bold : QFont::Normal);
-        format.setFontItalic(props.italic);
-        format.setFontUnderline(props.underline);
-        format.setFontStrikeOut(props.strike);
-        if (props.color >= 0 && static_cast<std::size_t>(props.color) < m_colors.size()
-            && m_colors[static_cast<std::size_t>(props.color)].has_value())
-            format.setForeground(*m_colors[static_cast<std::size_t>(props.color)]);
-        m_formatProps = props;
-        m_format = format;
-        m_formatValid = true;
-        return format;
+        if (m_lastFormat != nullptr && props == m_lastProps)
+            return *m_lastFormat;
+        auto [it, added] = m_formats.try_emplace(props);
+        if (added) {
+            QTextCharFormat& format = it->second;
+            const auto font = m_fonts.find(props.font);
+            if (font != m_fonts.end() && !font->second.name.isEmpty())
+                format.setFontFamilies(QStringList{font->second.name});
+            format.setFontPointSize(props.halfPoints / 2.0);
+            format.setFontWeight(props.bold ? QFont::Bold : QFont::Normal);
+            format.setFontItalic(props.italic);
+            format.setFontUnderline(props.underline);
+            format.setFontStrikeOut(props.strike);
+            if (props.color >= 0 && static_cast<std::size_t>(props.color) < m_colors.size()
+                && m_colors[static_cast<std::size_t>(props.color)].has_value())
+                format.setForeground(*m_colors[static_cast<std::size_t>(props.color)]);
+        }
+        m_lastProps = props;
+        m_lastFormat = &it->second;
+        return it->second;
     }
 
     void BeginText()
@@ -593,8 +599,19 @@ private:
         }
     }
 
+    // Characters QTextDocument would take as structure, and control
+    // characters other than tab, are not text.
+    static bool IsText(char16_t ch)
+    {
+        if (ch < 0x20)
+            return ch == u'\t';
+        return ch != QChar::ParagraphSeparator && ch != QChar::ObjectReplacementCharacter
+            && ch != 0xFDD0 && ch != 0xFDD1;
+    }
+
     void FlushRun()
     {
+        m_run.removeIf([](QChar c) { return !IsText(c.unicode()); });
         if (m_runOpen && !m_run.isEmpty())
             m_cursor.insertText(m_run, Format(m_runProps));
         m_run.clear();
@@ -624,7 +641,6 @@ private:
 
     const char* m_p;
     const char* m_end;
-    QTextDocument& m_doc;
     QTextCursor m_cursor;
 
     GroupState m_state;
@@ -652,9 +668,9 @@ private:
     bool m_runOpen = false;
     bool m_pendingBreak = false;
 
-    CharProps m_formatProps;
-    QTextCharFormat m_format;
-    bool m_formatValid = false;
+    std::map<CharProps, QTextCharFormat> m_formats;
+    CharProps m_lastProps;
+    const QTextCharFormat* m_lastFormat = nullptr;
 };
 
 bool IsRtf(QByteArrayView bytes)

@@ -1,0 +1,91 @@
+// Codec throughput beside memcpy of the same bytes into a reused buffer.
+#include "protected/codec.h"
+
+#include <QBuffer>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+namespace {
+
+QByteArray RandomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(42);
+    random.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+QByteArray Encoded(const QByteArray& payload)
+{
+    QByteArray in = payload;
+    QBuffer input(&in);
+    input.open(QIODevice::ReadOnly);
+    QByteArray out;
+    QBuffer output(&out);
+    output.open(QIODevice::WriteOnly);
+    UuEncodeBody(input, output);
+    return out;
+}
+
+void Memcpy(benchmark::State& state)
+{
+    const QByteArray payload = RandomBytes(state.range(0));
+    QByteArray target(payload.size(), '\0');
+    for (auto _ : state) {
+        std::memcpy(target.data(), payload.constData(), static_cast<size_t>(payload.size()));
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * payload.size());
+}
+
+void Encode(benchmark::State& state)
+{
+    QByteArray payload = RandomBytes(state.range(0));
+    QBuffer input(&payload);
+    input.open(QIODevice::ReadOnly);
+    QByteArray out;
+    out.reserve(payload.size() * 63 / 45 + 64);
+    QBuffer output(&out);
+    output.open(QIODevice::ReadWrite);
+    for (auto _ : state) {
+        output.seek(0);
+        UuEncodeBody(input, output);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * payload.size());
+}
+
+void Decode(benchmark::State& state)
+{
+    const QByteArray payload = RandomBytes(state.range(0));
+    QByteArray encoded = Encoded(payload);
+    QBuffer input(&encoded);
+    input.open(QIODevice::ReadOnly);
+    QByteArray out;
+    out.reserve(payload.size() + 64);
+    QBuffer output(&out);
+    output.open(QIODevice::ReadWrite);
+    for (auto _ : state) {
+        input.seek(0);
+        output.seek(0);
+        UuDecodeBody(input, output);
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (out != payload)
+        state.SkipWithError("decoded payload differs");
+    state.SetBytesProcessed(state.iterations() * payload.size());
+}
+
+constexpr int64_t kSmall = 64 << 10;
+constexpr int64_t kLarge = 64 << 20;
+
+} // namespace
+
+BENCHMARK(Memcpy)->Arg(kSmall)->Arg(kLarge);
+BENCHMARK(Encode)->Arg(kSmall)->Arg(kLarge);
+BENCHMARK(Decode)->Arg(kSmall)->Arg(kLarge);
+BENCHMARK_MAIN();
