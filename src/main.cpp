@@ -1,14 +1,20 @@
+#include "about/about.h"
+#include "protected/sifegiris.h"
+#include "shell/MDIFrame.h"
+#include "shell/icon.h"
+
 #include <QApplication>
-#include <QMainWindow>
-#include <QMdiArea>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Vema Yazmira"));
-    QMainWindow frame;
-    frame.setWindowTitle(QStringLiteral("VEMA Yazmira 2003"));
-    frame.setCentralWidget(new QMdiArea(&frame));
+    QApplication::setApplicationName(QStringLiteral("Vema Yazmira"));
+    QApplication::setWindowIcon(AppIcon());
+
+    TFrameForm frame;
+    TForm1 form1(&frame, *frame.RichEdit1, [&frame] { return frame.NewEditor(); });
+    TForm2 form2(&frame);
+    frame.SetDialogs(&form1, &form2);
     frame.show();
     return QApplication::exec();
 }

@@ -8,6 +8,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Vema Yazmira"));
+    QApplication::setApplicationName(QStringLiteral("Vema Yazmira"));
     return RUN_ALL_TESTS();
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-QString AppTitle() { return QApplication::applicationDisplayName(); }
+QString AppTitle() { return QApplication::applicationName(); }
 
 QString RunFileDialog(QWidget* parent, const QString& filter, QFileDialog::AcceptMode mode)
 {

@@ -2,6 +2,8 @@
 
 #include "platform/dialogs.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QDir>
 
 void ThrowFileError(const char* format, const QString& path)
@@ -29,4 +31,16 @@ bool Guard(QWidget* parent, const std::function<void()>& command)
     }
     Dialogs().ErrorBox(parent, ErrorBoxText(message));
     return false;
+}
+
+void OnTriggered(QAction* action, QWidget* parent, std::function<void()> command)
+{
+    QObject::connect(action, &QAction::triggered, parent,
+                     [parent, command = std::move(command)] { Guard(parent, command); });
+}
+
+void OnClicked(QAbstractButton* button, QWidget* parent, std::function<void()> command)
+{
+    QObject::connect(button, &QAbstractButton::clicked, parent,
+                     [parent, command = std::move(command)] { Guard(parent, command); });
 }

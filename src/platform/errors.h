@@ -28,3 +28,10 @@ QString ErrorBoxText(const QString& message);
 // command and is shown in a critical message box titled with the
 // application's name. Returns false when the command failed.
 bool Guard(QWidget* parent, const std::function<void()>& command);
+
+class QAction;
+class QAbstractButton;
+
+// Connects a menu item or button to `command`, run inside the guard.
+void OnTriggered(QAction* action, QWidget* parent, std::function<void()> command);
+void OnClicked(QAbstractButton* button, QWidget* parent, std::function<void()> command);

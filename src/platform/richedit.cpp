@@ -6,6 +6,8 @@
 #include "platform/rtf/writer.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QPrinter>
 #include <QSaveFile>
@@ -204,6 +206,16 @@ void TRichEdit::resizeEvent(QResizeEvent* event)
 {
     QTextEdit::resizeEvent(event);
     InvalidateLines();
+}
+
+void TRichEdit::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QMimeData* mime = event->mimeData();
+    if (mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().constFirst().isLocalFile()) {
+        event->ignore();
+        return;
+    }
+    QTextEdit::dragEnterEvent(event);
 }
 
 const std::vector<int>& TRichEdit::WrappedLineStarts() const

@@ -83,6 +83,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Files dragged from the file manager are for the main window to open.
+    void dragEnterEvent(QDragEnterEvent* event) override;
 
 private:
     friend class TRichEditStrings;

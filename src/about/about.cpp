@@ -1,0 +1,133 @@
+#include "about/about.h"
+
+#include "platform/errors.h"
+#include "shell/icon.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+void Colour(QLabel* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+void Bold(QLabel* label)
+{
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    label->adjustSize();
+}
+
+void MakeLink(QLabel* label)
+{
+    Colour(label, Qt::blue);
+    QFont font = label->font();
+    font.setUnderline(true);
+    label->setFont(font);
+    label->setCursor(Qt::PointingHandCursor);
+    label->adjustSize();
+}
+
+void Open(const char* address)
+{
+    if (!QDesktopServices::openUrl(QUrl(QString::fromLatin1(address))))
+        throw YazmiraError(QStringLiteral("Cannot open %1").arg(QString::fromLatin1(address)));
+}
+
+} // namespace
+
+TForm2::TForm2(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Yazmira Hakkında"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setFixedSize(223, 257);
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(8, 8, 32, 32);
+    Image1->setPixmap(AppPixmap(32));
+
+    Label1 = new QLabel(QStringLiteral("VEMA Yazmira 2003"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(48, 16, 137, 49);
+    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label1->setWordWrap(true);
+    QFont title(QStringLiteral("Monotype Corsiva"));
+    title.setStyleHint(QFont::Serif);
+    title.setPixelSize(19);
+    title.setBold(true);
+    title.setItalic(true);
+    Label1->setFont(title);
+    Colour(Label1, Qt::red);
+
+    Label2 = MakeLabel(this, "Label2", QStringLiteral("Versiyon:1.0"), 16, 80);
+    Label3 = MakeLabel(this, "Label3", QStringLiteral("Yazan: Orvik"), 16, 104);
+    for (QLabel* label : {Label2, Label3}) {
+        Colour(label, QColor(0, 0, 128));
+        Bold(label);
+    }
+    Label4 = MakeLabel(this, "Label4", QStringLiteral("VEMA Kulübünün sitesi"), 48, 128);
+    Label5 = MakeLabel(this, "Label5", QString::fromLatin1(kClubSite), 48, 144);
+    Label6 = MakeLabel(this, "Label6", QStringLiteral("Gitar Öğrenin"), 72, 168);
+    Label7 = MakeLabel(this, "Label7", QString::fromLatin1(kGuitarSite), 40, 184);
+    for (QLabel* label : {Label5, Label7}) {
+        MakeLink(label);
+        label->installEventFilter(this);
+    }
+
+    SpeedButton1 = new QToolButton(this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("Tamam"));
+    SpeedButton1->setGeometry(48, 216, 137, 33);
+    SpeedButton1->setAutoRaise(true);
+    SpeedButton1->setCursor(Qt::PointingHandCursor);
+    OnClicked(SpeedButton1, this, [this] { SpeedButton1Click(); });
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    if (parentWidget() != nullptr)
+        move(parentWidget()->frameGeometry().center() - rect().center());
+    QDialog::showEvent(event);
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == Label5) {
+            Guard(this, [this] { Label5Click(); });
+            return true;
+        }
+        if (watched == Label7) {
+            Guard(this, [this] { Label7Click(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TForm2::Label5Click() { Open(kClubSite); }
+void TForm2::Label7Click() { Open(kGuitarSite); }
+void TForm2::SpeedButton1Click() { accept(); }

@@ -1,0 +1,493 @@
+#include "editor/MDIEdit.h"
+
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/starecho.h"
+#include "protected/codec.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+const QString TEditForm::kUntitled = QStringLiteral("Adsız");
+const QString TEditForm::kProtectedName = QStringLiteral("Şifreli Dosya.kpz");
+
+namespace {
+
+const QString kTxt = QStringLiteral(".txt");
+const QString kKpz = QStringLiteral(".kpz");
+const QString kOrdinaryFilter = QStringLiteral("Normal Metin (*.txt)|*.txt");
+const QString kProtectedFilter = QStringLiteral("Şifreli Dosya(.kpz)|*.kpz");
+
+QAction* AddItem(QMenu* menu, const char* name, const QString& caption,
+                 const QKeySequence& shortcut = {}, const char* themeIcon = nullptr,
+                 QStyle::StandardPixmap fallback = QStyle::SP_CustomBase)
+{
+    auto* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(shortcut);
+    if (themeIcon != nullptr) {
+        const QIcon icon = fallback == QStyle::SP_CustomBase
+            ? QIcon::fromTheme(QString::fromLatin1(themeIcon))
+            : QIcon::fromTheme(QString::fromLatin1(themeIcon),
+                               QApplication::style()->standardIcon(fallback));
+        action->setIcon(icon);
+    }
+    return action;
+}
+
+void AddSeparator(QMenu* menu, const char* name)
+{
+    menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+}
+
+// The editing shortcuts belong to the menu items: the text control must not
+// take them for itself, or the items' commands would never run.
+bool IsMenuShortcut(const QKeyEvent* key)
+{
+    if (key->modifiers() != Qt::ControlModifier)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_X:
+    case Qt::Key_C:
+    case Qt::Key_V:
+    case Qt::Key_D:
+    case Qt::Key_A:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString FileNamePart(const QString& path) { return QFileInfo(path).fileName(); }
+
+} // namespace
+
+QString StampLine(const QDateTime& when)
+{
+    const QLocale locale = QLocale::system();
+    // The long time format carries seconds; its time zone is not wanted here.
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b\\s*")));
+    return QStringLiteral("Bu gün ") + locale.toString(when.date(), QLocale::ShortFormat)
+        + QStringLiteral("  Saat ") + locale.toString(when.time(), timeFormat.trimmed());
+}
+
+TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
+    : QWidget(parent), m_host(host), m_printer(QPrinter::HighResolution)
+{
+    setObjectName(QStringLiteral("EditForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setFixedHeight(29);
+    ToolBar1->setMovable(false);
+    RadioButton1 = new QRadioButton(QStringLiteral("Normal Metin"), ToolBar1);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    RadioButton1->setFixedSize(113, 21);
+    RadioButton2 = new QRadioButton(QStringLiteral("Şifreli Metin"), ToolBar1);
+    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+    RadioButton2->setFixedSize(80, 21);
+    for (QRadioButton* button : {RadioButton1, RadioButton2})
+        button->setCursor(Qt::PointingHandCursor);
+    Edit2 = new QLineEdit(ToolBar1);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setFixedSize(89, 21);
+    UseStarEcho(Edit2);
+    Edit3 = new QLineEdit(this);
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    Edit3->hide();
+    Edit4 = new QLineEdit(this);
+    Edit4->setObjectName(QStringLiteral("Edit4"));
+    Edit4->hide();
+    ToolBar1->addWidget(RadioButton1);
+    ToolBar1->addWidget(RadioButton2);
+    ToolBar1->addWidget(Edit2);
+
+    Editor = new TRichEdit(this);
+    Editor->setObjectName(QStringLiteral("Editor"));
+    Editor->setFrameShape(QFrame::NoFrame);
+    Editor->SetWordWrap(true);
+    Editor->SetScrollBars(TRichEdit::ScrollStyle::Vertical);
+    Editor->installEventFilter(this);
+
+    RichEdit1 = new TRichEdit(this);
+    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->SetWordWrap(false);
+    RichEdit1->hide();
+    r = new TRichEdit(this);
+    r->setObjectName(QStringLiteral("r"));
+    r->SetWordWrap(false);
+    r->setFrameShape(QFrame::NoFrame);
+    r->SetScrollBars(TRichEdit::ScrollStyle::Vertical);
+    r->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar1);
+    layout->addWidget(Editor, 1);
+
+    CreateMenus();
+
+    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            Guard(this, [this] { RadioButton1Click(); });
+    });
+    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            Guard(this, [this] { RadioButton2Click(); });
+    });
+
+    // FormCreate
+    DocPath = kUntitled;
+    setWindowTitle(kUntitled);
+    RadioButton1->setChecked(true);
+    Edit2->setEnabled(false);
+}
+
+void TEditForm::CreateMenus()
+{
+    File1 = new QMenu(QStringLiteral("&Dosya"), this);
+    File1->setObjectName(QStringLiteral("File1"));
+    New1 = AddItem(File1, "New1", QStringLiteral("&Yeni"), Qt::Key_F2, "document-new",
+                   QStyle::SP_FileIcon);
+    Open1 = AddItem(File1, "Open1", QStringLiteral("&Aç..."), Qt::Key_F3, "document-open",
+                    QStyle::SP_DialogOpenButton);
+    AddSeparator(File1, "N1");
+    ifreliDosyaA1 = AddItem(File1, "ifreliDosyaA1", QStringLiteral("Şifreli Dosya Aç"), Qt::Key_F4,
+                            "document-decrypt");
+    AddSeparator(File1, "N6");
+    Save1 = AddItem(File1, "Save1", QStringLiteral("&Kaydet"), {}, "document-save",
+                    QStyle::SP_DialogSaveButton);
+    Saveas1 = AddItem(File1, "Saveas1", QStringLiteral("&Farklı Kaydet"), {}, "document-save-as");
+    Print1 = AddItem(File1, "Print1", QStringLiteral("Ya&zdır"), {}, "document-print");
+    Printersetup1 = AddItem(File1, "Printersetup1", QStringLiteral("Yazıcı Ayarları"), {},
+                            "document-print-preview");
+    AddSeparator(File1, "N2");
+    Close1 = AddItem(File1, "Close1", QStringLiteral("K&apat"), Qt::Key_F5, "window-close",
+                     QStyle::SP_DialogCloseButton);
+    Exit1 = AddItem(File1, "Exit1", QStringLiteral("&Çıkış"), {}, "application-exit");
+
+    Edit1 = new QMenu(QStringLiteral("D&üzen"), this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Cut1 = AddItem(Edit1, "Cut1", QStringLiteral("&Kes"), QKeySequence(Qt::CTRL | Qt::Key_X),
+                   "edit-cut");
+    Copy1 = AddItem(Edit1, "Copy1", QStringLiteral("K&opyala"), QKeySequence(Qt::CTRL | Qt::Key_C),
+                    "edit-copy");
+    Paste1 = AddItem(Edit1, "Paste1", QStringLiteral("&Yapıştır"),
+                     QKeySequence(Qt::CTRL | Qt::Key_V), "edit-paste");
+    Delete1 = AddItem(Edit1, "Delete1", QStringLiteral("&Sil"), QKeySequence(Qt::CTRL | Qt::Key_D),
+                      "edit-delete");
+    AddSeparator(Edit1, "N3");
+    Selectall1 = AddItem(Edit1, "Selectall1", QStringLiteral("&Tümünü Seç"),
+                         QKeySequence(Qt::CTRL | Qt::Key_A), "edit-select-all");
+    arihSata1 = AddItem(Edit1, "arihSata1", QStringLiteral("Tarih&&Saat"), {}, "x-office-calendar");
+    SatrNumaralandr1 = AddItem(Edit1, "SatrNumaralandr1", QStringLiteral("Satır Numaralandır"), {},
+                               "format-list-ordered");
+
+    Character1 = new QMenu(QStringLiteral("&Karekter"), this);
+    Character1->setObjectName(QStringLiteral("Character1"));
+    Left1 = AddItem(Character1, "Left1", QStringLiteral("&Sola Yasla"), {}, "format-justify-left");
+    Right1 = AddItem(Character1, "Right1", QStringLiteral("S&ağa Yasla"), {},
+                     "format-justify-right");
+    Center1 = AddItem(Character1, "Center1", QStringLiteral("&Ortala"), {},
+                      "format-justify-center");
+    AddSeparator(Character1, "N4");
+    Wordwrap1 = AddItem(Character1, "Wordwrap1", QStringLiteral("&Metni Sığdır"));
+    AddSeparator(Character1, "N5");
+    Font1 = AddItem(Character1, "Font1", QStringLiteral("&Yazı Ayarları..."), {},
+                    "preferences-desktop-font");
+    for (QAction* item : {Left1, Right1, Center1, Wordwrap1})
+        item->setCheckable(true);
+    Left1->setChecked(true);
+    Wordwrap1->setChecked(true);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Cut2 = AddItem(PopupMenu1, "Cut2", QStringLiteral("&Kes"), {}, "edit-cut");
+    Copy2 = AddItem(PopupMenu1, "Copy2", QStringLiteral("K&opyala"), {}, "edit-copy");
+    Paste2 = AddItem(PopupMenu1, "Paste2", QStringLiteral("&Yapıştır"), {}, "edit-paste");
+    Editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Editor, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(Editor->viewport()->mapToGlobal(at)); });
+
+    connect(File1, &QMenu::aboutToShow, this, [this] { Guard(this, [this] { File1Click(); }); });
+    for (QMenu* menu : {Edit1, PopupMenu1}) {
+        connect(menu, &QMenu::aboutToShow, this, [this] { Guard(this, [this] { Edit1Click(); }); });
+        // Once the menu is gone the shortcuts work again; each command checks
+        // for itself whether it has something to act on.
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            for (QAction* a : {Cut1, Cut2, Copy1, Copy2, Paste1, Paste2, Delete1})
+                a->setEnabled(true);
+        });
+    }
+
+    OnTriggered(New1, this, [this] { m_host.New1Click(); });
+    OnTriggered(Open1, this, [this] { m_host.Open1Click(); });
+    OnTriggered(ifreliDosyaA1, this, [this] { m_host.ifreliDosyaA1Click(); });
+    OnTriggered(Exit1, this, [this] { m_host.Exit1Click(); });
+    OnTriggered(Save1, this, [this] { Save1Click(); });
+    OnTriggered(Saveas1, this, [this] { Saveas1Click(); });
+    OnTriggered(Print1, this, [this] { Print1Click(); });
+    OnTriggered(Printersetup1, this, [this] { Printersetup1Click(); });
+    OnTriggered(Close1, this, [this] { Close1Click(); });
+    OnTriggered(Cut1, this, [this] { Cut1Click(); });
+    OnTriggered(Cut2, this, [this] { Cut1Click(); });
+    OnTriggered(Copy1, this, [this] { Copy1Click(); });
+    OnTriggered(Copy2, this, [this] { Copy1Click(); });
+    OnTriggered(Paste1, this, [this] { Paste1Click(); });
+    OnTriggered(Paste2, this, [this] { Paste1Click(); });
+    OnTriggered(Delete1, this, [this] { Delete1Click(); });
+    OnTriggered(Selectall1, this, [this] { Selectall1Click(); });
+    OnTriggered(arihSata1, this, [this] { arihSata1Click(); });
+    OnTriggered(SatrNumaralandr1, this, [this] { SatrNumaralandr1Click(); });
+    for (QAction* item : {Left1, Right1, Center1})
+        OnTriggered(item, this, [this, item] { AlignClick(item); });
+    OnTriggered(Wordwrap1, this, [this] { Wordwrap1Click(); });
+    OnTriggered(Font1, this, [this] { Font1Click(); });
+}
+
+QString TEditForm::TargetPath() const { return Edit3->text(); }
+QString TEditForm::BasePath() const { return Edit4->text(); }
+bool TEditForm::ProtectedMode() const { return RadioButton2->isChecked(); }
+
+void TEditForm::LoadDocument(const QString& path)
+{
+    DocPath = path;
+    setWindowTitle(FileNamePart(path));
+    Editor->Lines().LoadFromFile(path);
+    Editor->SetSelStart(0);
+    Editor->SetModified(false);
+}
+
+void TEditForm::RadioButton1Click() { Edit2->setEnabled(false); }
+void TEditForm::RadioButton2Click() { Edit2->setEnabled(true); }
+
+void TEditForm::File1Click()
+{
+    const bool enabled = !ProtectedMode() || !Edit2->text().isEmpty();
+    Save1->setEnabled(enabled);
+    Saveas1->setEnabled(enabled);
+}
+
+void TEditForm::Close1Click()
+{
+    // The MDI frame around the form owns it; closing the frame asks the form.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
+    else
+        close();
+}
+
+void TEditForm::closeEvent(QCloseEvent* event)
+{
+    bool mayClose = false;
+    Guard(this, [&] { mayClose = FormCloseQuery(); });
+    if (mayClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TEditForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Editor && event->type() == QEvent::ShortcutOverride
+        && IsMenuShortcut(static_cast<QKeyEvent*>(event))) {
+        event->ignore();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- saving ------------------------------------------------------------------
+
+bool TEditForm::Save1Click()
+{
+    const QString target = TargetPath();
+    Edit4->setText(target.size() > 4 ? target.left(target.size() - 4) : QString());
+    const QString base = BasePath();
+
+    if (DocPath == kProtectedName) {
+        // Without a target there is nowhere to write but a bare ".kpz"/".txt".
+        if (base.isEmpty())
+            return Saveas1Click();
+        if (ProtectedMode())
+            ProtectedSave(target);
+        else
+            WriteOrdinary(base + kTxt);
+        return true;
+    }
+    if (DocPath != kUntitled) {
+        if (!ProtectedMode()) {
+            WriteOrdinary(DocPath);
+            return true;
+        }
+        if (base.isEmpty())
+            return Saveas1Click();
+        ProtectedSave(base + kKpz);
+        return true;
+    }
+    return Saveas1Click();
+}
+
+void TEditForm::WriteOrdinary(const QString& path)
+{
+    Editor->Lines().SaveToFile(path);
+    Editor->SetModified(false);
+}
+
+void TEditForm::ProtectedSave(const QString& target)
+{
+    // The payload is the password paragraph followed by the text's
+    // paragraphs, blank ones included, built as plain text.
+    RichEdit1->Lines().Clear();
+    RichEdit1->SetText(Editor->Text());
+    Editor->Lines().Clear();
+    Editor->Lines().Put(0, Edit2->text());
+    TRichEditStrings& lines = RichEdit1->Lines();
+    const int count = lines.Count();
+    for (int i = 0; i < count; ++i)
+        Editor->Lines().Add(lines.Get(i));
+    QByteArray payload = Editor->SaveBytes();
+    Editor->Lines().Delete(0);
+    RichEdit1->Lines().Clear();
+    // Unsaved until the file is really written.
+    Editor->SetModified(true);
+
+    QBuffer input(&payload);
+    input.open(QIODevice::ReadOnly);
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        ThrowFileError("Cannot create file %1", target);
+    UuEncodeBody(input, file);
+    if (!file.commit())
+        ThrowFileError("Cannot create file %1", target);
+    Editor->SetModified(false);
+}
+
+bool TEditForm::SaveAsWith(const QString& filter, const QString& extension)
+{
+    const QString chosen = Dialogs().SaveFileName(this, filter);
+    if (chosen.isEmpty())
+        return false;
+    DocPath = chosen.endsWith(extension) ? chosen : chosen + extension;
+    setWindowTitle(FileNamePart(DocPath));
+    Edit3->setText(DocPath);
+    return Save1Click();
+}
+
+bool TEditForm::Saveas1Click()
+{
+    if (ProtectedMode())
+        return SaveAsWith(kProtectedFilter, kKpz);
+    return SaveAsWith(kOrdinaryFilter, kTxt);
+}
+
+bool TEditForm::FormCloseQuery()
+{
+    if (!Editor->Modified())
+        return true;
+    const QString question = QStringLiteral("%1 içindeki değişiklikler kaydedilsin mi?").arg(DocPath);
+    switch (Dialogs().Confirm(this, question)) {
+    case DialogProvider::Answer::Yes:
+        return Save1Click();
+    case DialogProvider::Answer::No:
+        return true;
+    case DialogProvider::Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
+// --- editing commands ----------------------------------------------------------
+
+void TEditForm::Edit1Click()
+{
+    const QMimeData* clip = QApplication::clipboard()->mimeData();
+    const bool canPaste = clip != nullptr && clip->hasText();
+    Paste1->setEnabled(canPaste);
+    Paste2->setEnabled(canPaste);
+    const bool selected = Editor->SelLength() > 0;
+    for (QAction* item : {Cut1, Cut2, Copy1, Copy2, Delete1})
+        item->setEnabled(selected);
+}
+
+void TEditForm::Cut1Click() { Editor->CutToClipboard(); }
+void TEditForm::Copy1Click() { Editor->CopyToClipboard(); }
+void TEditForm::Paste1Click() { Editor->PasteFromClipboard(); }
+void TEditForm::Delete1Click() { Editor->ClearSelection(); }
+void TEditForm::Selectall1Click() { Editor->SelectAll(); }
+
+void TEditForm::AlignClick(QAction* sender)
+{
+    for (QAction* item : {Left1, Right1, Center1})
+        item->setChecked(item == sender);
+    if (Left1->isChecked())
+        Editor->SetParagraphAlignment(Qt::AlignLeft);
+    else if (Right1->isChecked())
+        Editor->SetParagraphAlignment(Qt::AlignRight);
+    else if (Center1->isChecked())
+        Editor->SetParagraphAlignment(Qt::AlignHCenter);
+}
+
+void TEditForm::Wordwrap1Click()
+{
+    const bool wrap = !Editor->WordWrap();
+    Editor->SetWordWrap(wrap);
+    Editor->SetScrollBars(wrap ? TRichEdit::ScrollStyle::Vertical : TRichEdit::ScrollStyle::Both);
+    Wordwrap1->setChecked(wrap);
+}
+
+void TEditForm::Font1Click()
+{
+    const auto choice =
+        Dialogs().ChooseFont(this, Editor->font(), Editor->palette().color(QPalette::Text));
+    if (choice)
+        Editor->SetSelAttributes(choice->font, choice->color);
+}
+
+void TEditForm::Print1Click()
+{
+    if (Dialogs().Print(this, m_printer))
+        Editor->Print(DocPath, m_printer);
+}
+
+void TEditForm::Printersetup1Click() { Dialogs().PrinterSetup(this, m_printer); }
+
+void TEditForm::arihSata1Click() { Editor->Lines().Add(StampLine(QDateTime::currentDateTime())); }
+
+void TEditForm::SatrNumaralandr1Click()
+{
+    TRichEditStrings& lines = Editor->Lines();
+    const int count = lines.Count();
+    for (int i = 0; i < count; ++i)
+        r->Lines().Add(QString::number(i + 1) + QStringLiteral("-) ") + lines.Get(i));
+    QString numbered;
+    if (count > 0)
+        numbered = r->Text() + QStringLiteral("\r\n");
+    Editor->Lines().Clear();
+    Editor->SetText(numbered);
+    Editor->SetModified(true);
+    r->Lines().Clear();
+}

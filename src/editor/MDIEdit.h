@@ -1,0 +1,108 @@
+#pragma once
+
+#include "platform/richedit.h"
+
+#include <QPrinter>
+#include <QWidget>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QRadioButton;
+class QToolBar;
+
+// The main window's commands an editor window forwards to.
+class TEditFormHost {
+public:
+    virtual void New1Click() = 0;
+    virtual void Open1Click() = 0;
+    virtual void ifreliDosyaA1Click() = 0;
+    virtual void Exit1Click() = 0;
+
+protected:
+    ~TEditFormHost() = default;
+};
+
+// One document window: the editor, its mode, password and paths, its menus.
+class TEditForm : public QWidget {
+    Q_OBJECT
+public:
+    static const QString kUntitled;       // "Adsız"
+    static const QString kProtectedName;  // "Şifreli Dosya.kpz"
+
+    TEditForm(TEditFormHost& host, QWidget* parent = nullptr);
+
+    QString DocPath;
+
+    // Tool bar
+    QToolBar* ToolBar1;
+    QRadioButton* RadioButton1;  // Normal Metin
+    QRadioButton* RadioButton2;  // Şifreli Metin
+    QLineEdit* Edit2;            // password
+    QLineEdit* Edit3;            // TargetPath
+    QLineEdit* Edit4;            // BasePath
+
+    TRichEdit* Editor;
+    TRichEdit* RichEdit1;  // scratch for the protected save
+    TRichEdit* r;          // scratch for line numbering
+
+    // Menus, merged into the main window's menu bar while this window is active.
+    QMenu* File1;
+    QMenu* Edit1;
+    QMenu* Character1;
+    QMenu* PopupMenu1;
+    QAction *New1, *Open1, *ifreliDosyaA1, *Save1, *Saveas1, *Print1, *Printersetup1, *Close1,
+        *Exit1;
+    QAction *Cut1, *Copy1, *Paste1, *Delete1, *Selectall1, *arihSata1, *SatrNumaralandr1;
+    QAction *Left1, *Right1, *Center1, *Wordwrap1, *Font1;
+    QAction *Cut2, *Copy2, *Paste2;
+
+    QString TargetPath() const;
+    QString BasePath() const;
+    bool ProtectedMode() const;
+
+    void LoadDocument(const QString& path);
+
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void File1Click();
+    void Close1Click();
+
+    // Saving. Each returns whether the document was written; a failure throws.
+    bool Save1Click();
+    bool Saveas1Click();
+    // The save prompt: whether the window may close.
+    bool FormCloseQuery();
+
+    void Edit1Click();
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void Delete1Click();
+    void Selectall1Click();
+    void AlignClick(QAction* sender);
+    void Wordwrap1Click();
+    void Font1Click();
+    void Print1Click();
+    void Printersetup1Click();
+    void arihSata1Click();
+    void SatrNumaralandr1Click();
+
+    QPrinter& Printer() { return m_printer; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateMenus();
+    void ProtectedSave(const QString& target);
+    void WriteOrdinary(const QString& path);
+    bool SaveAsWith(const QString& filter, const QString& extension);
+
+    TEditFormHost& m_host;
+    QPrinter m_printer;
+};
+
+// The date-and-time stamp line for a moment, in the system locale's formats.
+QString StampLine(const QDateTime& when);

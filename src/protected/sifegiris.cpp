@@ -1,0 +1,124 @@
+#include "protected/sifegiris.h"
+
+#include "editor/MDIEdit.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/starecho.h"
+#include "protected/codec.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+
+TForm1::TForm1(QWidget* parent, TRichEdit& scratch, std::function<TEditForm*()> newEditor)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_scratch(scratch),
+      m_newEditor(std::move(newEditor))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setFixedSize(152, 86);
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
+    QPalette blue = palette();
+    blue.setColor(QPalette::Window, QColor(91, 157, 230));
+    setPalette(blue);
+    setAutoFillBackground(true);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(0, 0, 152, 86);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setLineWidth(2);
+
+    LabeledEdit1 = new QLineEdit(Panel1);
+    LabeledEdit1->setObjectName(QStringLiteral("LabeledEdit1"));
+    LabeledEdit1->setGeometry(8, 24, 137, 21);
+    UseStarEcho(LabeledEdit1);
+    LabeledEdit1Label = new QLabel(QStringLiteral("Dosya Şifresi:"), Panel1);
+    LabeledEdit1Label->setObjectName(QStringLiteral("LabeledEdit1Label"));
+    LabeledEdit1Label->setBuddy(LabeledEdit1);
+    const int labelHeight = LabeledEdit1Label->sizeHint().height();
+    LabeledEdit1Label->setGeometry(8, 24 - 3 - labelHeight, 137, labelHeight);
+
+    SpeedButton1 = new QToolButton(Panel1);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("Tamam"));
+    SpeedButton1->setGeometry(8, 56, 65, 25);
+    SpeedButton2 = new QToolButton(Panel1);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setText(QStringLiteral("İptal"));
+    SpeedButton2->setGeometry(80, 56, 65, 25);
+    for (QToolButton* button : {SpeedButton1, SpeedButton2})
+        button->setCursor(Qt::PointingHandCursor);
+
+    OnClicked(SpeedButton1, this, [this] { SpeedButton1Click(); });
+    OnClicked(SpeedButton2, this, [this] { SpeedButton2Click(); });
+    // LabeledEdit1KeyPress: Enter accepts like Tamam.
+    connect(LabeledEdit1, &QLineEdit::returnPressed, this,
+            [this] { Guard(this, [this] { SpeedButton1Click(); }); });
+}
+
+void TForm1::OpenProtected(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        ThrowFileError("Cannot open file %1", path);
+    QByteArray decoded;
+    {
+        QBuffer output(&decoded);
+        output.open(QIODevice::WriteOnly);
+        UuDecodeBody(file, output);
+    }
+    m_scratch.LoadBytes(decoded);
+    m_path = path;
+    LabeledEdit1->clear();
+    if (parentWidget() != nullptr)
+        move(parentWidget()->frameGeometry().center() - rect().center());
+    LabeledEdit1->setFocus();
+    exec();
+    // The payload holds the password in clear: keep it no longer than needed.
+    m_scratch.Lines().Clear();
+    m_path.clear();
+}
+
+void TForm1::SpeedButton1Click()
+{
+    const QString typed = LabeledEdit1->text();
+    if (typed != m_scratch.Lines().Get(0)) {
+        Dialogs().Message(this, QStringLiteral("Girdiğiniz Şifre Yanlış"));
+        LabeledEdit1->clear();
+        LabeledEdit1->setFocus();
+        return;
+    }
+    m_scratch.Lines().Delete(0);
+    TEditForm* editor = m_newEditor();
+    QByteArray rtf;
+    {
+        QBuffer buffer(&rtf);
+        buffer.open(QIODevice::WriteOnly);
+        m_scratch.Lines().SaveToStream(buffer);
+    }
+    QBuffer input(&rtf);
+    input.open(QIODevice::ReadOnly);
+    editor->Editor->Lines().LoadFromStream(input);
+    editor->DocPath = TEditForm::kProtectedName;
+    editor->Editor->SetSelStart(0);
+    editor->Editor->SetModified(false);
+    editor->Edit2->setText(typed);
+    editor->Edit3->setText(m_path);
+    editor->RadioButton2->setChecked(true);
+    editor->setWindowTitle(QFileInfo(m_path).fileName());
+    LabeledEdit1->clear();
+    accept();
+}
+
+void TForm1::SpeedButton2Click()
+{
+    LabeledEdit1->clear();
+    reject();
+}

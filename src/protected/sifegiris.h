@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class TEditForm;
+class TRichEdit;
+
+// The password dialog of a protected open.
+class TForm1 : public QDialog {
+    Q_OBJECT
+public:
+    // `scratch` receives the decoded payload; `newEditor` opens a window for
+    // the text once the password matches.
+    TForm1(QWidget* parent, TRichEdit& scratch, std::function<TEditForm*()> newEditor);
+
+    QFrame* Panel1;
+    QLabel* LabeledEdit1Label;
+    QLineEdit* LabeledEdit1;
+    QToolButton* SpeedButton1;  // Tamam
+    QToolButton* SpeedButton2;  // İptal
+
+    // Decodes the file into the scratch control and asks for its password.
+    void OpenProtected(const QString& path);
+
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+
+private:
+    TRichEdit& m_scratch;
+    std::function<TEditForm*()> m_newEditor;
+    QString m_path;
+};

@@ -1,0 +1,323 @@
+#include "shell/MDIFrame.h"
+
+#include "about/about.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "protected/sifegiris.h"
+#include "shell/icon.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+const QString TFrameForm::kOpenFilter = QStringLiteral("Normal Metin (*.txt)|*.txt");
+const QString TFrameForm::kOpenProtectedFilter = QStringLiteral("Şifreli Dosya(*.kpz)|*.kpz");
+
+namespace {
+
+const QColor kSilver(192, 192, 192);
+
+QAction* AddItem(QMenu* menu, const char* name, const QString& caption,
+                 const QKeySequence& shortcut = {}, const char* themeIcon = nullptr,
+                 QStyle::StandardPixmap fallback = QStyle::SP_CustomBase)
+{
+    auto* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(shortcut);
+    if (themeIcon != nullptr)
+        action->setIcon(fallback == QStyle::SP_CustomBase
+                            ? QIcon::fromTheme(QString::fromLatin1(themeIcon))
+                            : QIcon::fromTheme(QString::fromLatin1(themeIcon),
+                                               QApplication::style()->standardIcon(fallback)));
+    return action;
+}
+
+QStringList LocalFiles(const QMimeData* mime)
+{
+    QStringList paths;
+    if (mime == nullptr || !mime->hasUrls())
+        return paths;
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+} // namespace
+
+TFrameForm::TFrameForm(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FrameForm"));
+    setWindowTitle(QStringLiteral("VEMA Yazmira 2003"));
+    setWindowIcon(AppIcon());
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
+    QPalette silver = palette();
+    silver.setColor(QPalette::Window, kSilver);
+    setPalette(silver);
+    setAutoFillBackground(true);
+
+    auto* central = new QWidget(this);
+    MdiArea = new QMdiArea(central);
+    MdiArea->setObjectName(QStringLiteral("MdiArea"));
+    Image1 = new QLabel(central);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFixedHeight(32);
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setPixmap(AppPixmap(32));
+    Label1 = new QLabel(QStringLiteral("Orvik"), central);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFixedHeight(13);
+    Label1->setAlignment(Qt::AlignCenter);
+    QFont bold = font;
+    bold.setBold(true);
+    Label1->setFont(bold);
+    QPalette red = silver;
+    red.setColor(QPalette::WindowText, Qt::red);
+    Label1->setPalette(red);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(MdiArea, 1);
+    layout->addWidget(Image1);
+    layout->addWidget(Label1);
+    setCentralWidget(central);
+
+    RichEdit1 = new TRichEdit(this);
+    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->SetWordWrap(false);
+    RichEdit1->hide();
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->hide();
+    Edit2 = new QLineEdit(this);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->hide();
+
+    CreateMenus();
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { MergeMenus(); });
+    MergeMenus();
+
+    resize(473, 347);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    // FormCreate: files dropped from the file manager open here.
+    setAcceptDrops(true);
+}
+
+TFrameForm::~TFrameForm()
+{
+    // Tearing down the children must not rebuild a menu bar that is going away.
+    MdiArea->disconnect(this);
+    for (QMdiSubWindow* window : MdiArea->subWindowList())
+        window->disconnect(this);
+}
+
+void TFrameForm::SetDialogs(TForm1* form1, TForm2* form2)
+{
+    m_form1 = form1;
+    m_form2 = form2;
+}
+
+void TFrameForm::CreateMenus()
+{
+    File1 = new QMenu(QStringLiteral("&Dosya"), this);
+    File1->setObjectName(QStringLiteral("File1"));
+    New1 = AddItem(File1, "New1", QStringLiteral("&Yeni"), Qt::Key_F2, "document-new",
+                   QStyle::SP_FileIcon);
+    Open1 = AddItem(File1, "Open1", QStringLiteral("&Aç..."), Qt::Key_F3, "document-open",
+                    QStyle::SP_DialogOpenButton);
+    File1->addSeparator()->setObjectName(QStringLiteral("N2"));
+    ifreliDosyaA1 = AddItem(File1, "ifreliDosyaA1", QStringLiteral("Şifreli Dosya Aç"), Qt::Key_F4,
+                            "document-decrypt");
+    File1->addSeparator()->setObjectName(QStringLiteral("N1"));
+    Exit1 = AddItem(File1, "Exit1", QStringLiteral("&Çıkış"), {}, "application-exit");
+
+    Window1 = new QMenu(QStringLiteral("&Pencereler"), this);
+    Window1->setObjectName(QStringLiteral("Window1"));
+    Tile1 = AddItem(Window1, "Tile1", QStringLiteral("&Alt Sıralı"));
+    Cascade1 = AddItem(Window1, "Cascade1", QStringLiteral("&Basamak Sıralı"));
+    connect(Window1, &QMenu::aboutToShow, this, [this] { FillWindowMenu(); });
+
+    Hakknda1 = new QMenu(QStringLiteral("Hakkında"), this);
+    Hakknda1->setObjectName(QStringLiteral("Hakknda1"));
+    Program1 = AddItem(Hakknda1, "Program1", QStringLiteral("Program"), Qt::Key_F1, "help-about");
+
+    OnTriggered(New1, this, [this] { New1Click(); });
+    OnTriggered(Open1, this, [this] { Open1Click(); });
+    OnTriggered(ifreliDosyaA1, this, [this] { ifreliDosyaA1Click(); });
+    OnTriggered(Exit1, this, [this] { Exit1Click(); });
+    OnTriggered(Tile1, this, [this] { Tile1Click(); });
+    OnTriggered(Cascade1, this, [this] { Cascade1Click(); });
+    OnTriggered(Program1, this, [this] { Program1Click(); });
+}
+
+// Qt merges no menus: the bar is rebuilt whenever the active window changes.
+// Only menus in the bar take shortcuts, so each shortcut has one owner.
+void TFrameForm::MergeMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    if (TEditForm* editor = ActiveEditor()) {
+        bar->addMenu(editor->File1);
+        bar->addMenu(editor->Edit1);
+        bar->addMenu(editor->Character1);
+    } else {
+        bar->addMenu(File1);
+    }
+    bar->addMenu(Window1);
+    bar->addMenu(Hakknda1);
+}
+
+void TFrameForm::FillWindowMenu()
+{
+    qDeleteAll(m_windowItems);
+    m_windowItems.clear();
+    const QList<QMdiSubWindow*> windows = MdiArea->subWindowList();
+    if (windows.isEmpty())
+        return;
+    m_windowItems << Window1->addSeparator();
+    int number = 0;
+    for (QMdiSubWindow* window : windows) {
+        QString title = window->windowTitle();
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* item = Window1->addAction(QStringLiteral("&%1 %2").arg(++number).arg(title));
+        item->setCheckable(true);
+        item->setChecked(window == MdiArea->currentSubWindow());
+        connect(item, &QAction::triggered, this,
+                [this, window] { MdiArea->setActiveSubWindow(window); });
+        m_windowItems << item;
+    }
+}
+
+TEditForm* TFrameForm::NewEditor()
+{
+    auto* form = new TEditForm(*this);
+    QMdiSubWindow* window = MdiArea->addSubWindow(form);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowIcon(AppIcon());
+    window->resize(566, 415);
+    connect(window, &QObject::destroyed, this, [this] {
+        // Once the window is really gone, the bar loses its menus.
+        QTimer::singleShot(0, this, [this] { MergeMenus(); });
+    });
+    window->show();
+    MdiArea->setActiveSubWindow(window);
+    MergeMenus();
+    return form;
+}
+
+QList<TEditForm*> TFrameForm::Editors() const
+{
+    QList<TEditForm*> editors;
+    for (QMdiSubWindow* window : MdiArea->subWindowList()) {
+        if (auto* form = qobject_cast<TEditForm*>(window->widget()))
+            editors << form;
+    }
+    return editors;
+}
+
+TEditForm* TFrameForm::ActiveEditor() const
+{
+    QMdiSubWindow* window = MdiArea->currentSubWindow();
+    return window != nullptr ? qobject_cast<TEditForm*>(window->widget()) : nullptr;
+}
+
+void TFrameForm::New1Click() { NewEditor(); }
+
+void TFrameForm::Open1Click()
+{
+    const QString path = Dialogs().OpenFileName(this, kOpenFilter);
+    if (path.isEmpty())
+        return;
+    TEditForm* editor = NewEditor();
+    editor->LoadDocument(path);
+    editor->Edit3->setText(path);
+}
+
+void TFrameForm::ifreliDosyaA1Click()
+{
+    const QString path = Dialogs().OpenFileName(this, kOpenProtectedFilter);
+    if (path.isEmpty())
+        return;
+    OpenProtected(path);
+}
+
+void TFrameForm::OpenProtected(const QString& path) { m_form1->OpenProtected(path); }
+
+void TFrameForm::Exit1Click() { close(); }
+void TFrameForm::Tile1Click() { MdiArea->tileSubWindows(); }
+void TFrameForm::Cascade1Click() { MdiArea->cascadeSubWindows(); }
+void TFrameForm::Program1Click() { m_form2->exec(); }
+
+void TFrameForm::closeEvent(QCloseEvent* event)
+{
+    // Each editor's prompt in turn, topmost first; the first Cancel stops.
+    QList<QMdiSubWindow*> windows = MdiArea->subWindowList(QMdiArea::StackingOrder);
+    std::reverse(windows.begin(), windows.end());
+    for (QMdiSubWindow* window : windows) {
+        auto* form = qobject_cast<TEditForm*>(window->widget());
+        if (form == nullptr)
+            continue;
+        bool mayClose = false;
+        Guard(this, [&] { mayClose = form->FormCloseQuery(); });
+        if (!mayClose) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+void TFrameForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!LocalFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TFrameForm::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = LocalFiles(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The password dialog is modal: open the files once the drop is over.
+    QTimer::singleShot(0, this, [this, paths] { OpenDroppedFiles(paths); });
+}
+
+void TFrameForm::OpenDroppedFiles(const QStringList& paths)
+{
+    Guard(this, [&] {
+        for (const QString& path : paths) {
+            Edit1->setText(path);
+            Edit2->setText(path.right(4));
+            if (QFileInfo(path).isDir())
+                continue;
+            if (Edit2->text() == QLatin1String(".txt")) {
+                TEditForm* editor = NewEditor();
+                editor->LoadDocument(path);
+                editor->Edit3->setText(path);
+            } else if (Edit2->text() == QLatin1String(".kpz")) {
+                OpenProtected(path);
+            }
+        }
+    });
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "editor/MDIEdit.h"
+
+#include <QMainWindow>
+
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class TForm1;
+class TForm2;
+
+// The MDI main window: menu bar, window list, new and opened documents,
+// protected open, dropped files.
+class TFrameForm : public QMainWindow, public TEditFormHost {
+    Q_OBJECT
+public:
+    static const QString kOpenFilter;           // "Normal Metin (*.txt)|*.txt"
+    static const QString kOpenProtectedFilter;  // "Şifreli Dosya(*.kpz)|*.kpz"
+
+    explicit TFrameForm(QWidget* parent = nullptr);
+    ~TFrameForm() override;
+
+    QMdiArea* MdiArea;
+    QLabel* Label1;
+    QLabel* Image1;
+    TRichEdit* RichEdit1;  // scratch for protected open
+    QLineEdit* Edit1;      // path of the dropped file being handled
+    QLineEdit* Edit2;      // its last four characters
+
+    QMenu* File1;
+    QMenu* Window1;
+    QMenu* Hakknda1;
+    QAction *New1, *Open1, *ifreliDosyaA1, *Exit1, *Tile1, *Cascade1, *Program1;
+
+    TForm1* Form1() const { return m_form1; }
+    TForm2* Form2() const { return m_form2; }
+    // Start-up creates the password dialog and the about box after the frame.
+    void SetDialogs(TForm1* form1, TForm2* form2);
+
+    // Creates an editor window and makes it the active one.
+    TEditForm* NewEditor();
+    QList<TEditForm*> Editors() const;
+    TEditForm* ActiveEditor() const;
+
+    void New1Click() override;
+    void Open1Click() override;
+    void ifreliDosyaA1Click() override;
+    void Exit1Click() override;
+    void Tile1Click();
+    void Cascade1Click();
+    void Program1Click();
+    void OpenProtected(const QString& path);
+
+    // Opens files as dropped: ".txt" in an editor window, ".kpz" through the
+    // password dialog, anything else ignored. Stops at the first failure.
+    void OpenDroppedFiles(const QStringList& paths);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void CreateMenus();
+    void MergeMenus();
+    void FillWindowMenu();
+
+    TForm1* m_form1 = nullptr;
+    TForm2* m_form2 = nullptr;
+    QList<QAction*> m_windowItems;
+};

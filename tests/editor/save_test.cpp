@@ -1,0 +1,2 @@
+#include "gui_support.h"
+#include <gtest/gtest.h>

@@ -1,0 +1,13 @@
+#include "gui_support.h"
+
+#include <QPrinter>
+
+bool FakeDialogs::Print(QWidget*, QPrinter& printer)
+{
+    asked << QStringLiteral("print|");
+    if (printAnswer && !printToPdf.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printToPdf);
+    }
+    return printAnswer;
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+// Helpers for tests of real windows: the scripted dialog seam and the
+// program's three global windows.
+
+#include "about/about.h"
+#include "platform/dialogs.h"
+#include "protected/sifegiris.h"
+#include "shell/MDIFrame.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+class FakeDialogs : public DialogProvider {
+public:
+    std::deque<QString> openAnswers;
+    std::deque<QString> saveAnswers;
+    std::deque<Answer> confirmAnswers;
+    std::optional<FontChoice> fontAnswer;
+    bool printAnswer = true;
+    QString printToPdf;  // where Print sends the job when confirmed
+
+    QStringList asked;  // "open|filter", "save|filter", "confirm|text", "message|text", "error|text"
+
+    QString OpenFileName(QWidget*, const QString& filter) override
+    {
+        asked << QStringLiteral("open|") + filter;
+        return Take(openAnswers);
+    }
+    QString SaveFileName(QWidget*, const QString& filter) override
+    {
+        asked << QStringLiteral("save|") + filter;
+        return Take(saveAnswers);
+    }
+    Answer Confirm(QWidget*, const QString& text) override
+    {
+        asked << QStringLiteral("confirm|") + text;
+        if (confirmAnswers.empty())
+            return Answer::Cancel;
+        const Answer a = confirmAnswers.front();
+        confirmAnswers.pop_front();
+        return a;
+    }
+    void Message(QWidget*, const QString& text) override { asked << QStringLiteral("message|") + text; }
+    void ErrorBox(QWidget*, const QString& text) override { asked << QStringLiteral("error|") + text; }
+    std::optional<FontChoice> ChooseFont(QWidget*, const QFont& font, const QColor&) override
+    {
+        asked << QStringLiteral("font|") + font.family();
+        return fontAnswer;
+    }
+    bool Print(QWidget*, QPrinter& printer) override;
+    bool PrinterSetup(QWidget*, QPrinter&) override
+    {
+        asked << QStringLiteral("printersetup|");
+        return true;
+    }
+
+    QStringList Errors() const { return asked.filter(QStringLiteral("error|")); }
+
+private:
+    static QString Take(std::deque<QString>& answers)
+    {
+        if (answers.empty())
+            return {};
+        QString a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+// The program as main() builds it, with the scripted dialogs installed.
+struct Program {
+    FakeDialogs dialogs;
+    TFrameForm frame;
+    TForm1 form1{&frame, *frame.RichEdit1, [this] { return frame.NewEditor(); }};
+    TForm2 form2{&frame};
+
+    Program()
+    {
+        SetDialogs(&dialogs);
+        frame.SetDialogs(&form1, &form2);
+        frame.show();
+        QApplication::setActiveWindow(&frame);
+        (void)QTest::qWaitForWindowActive(&frame);
+    }
+    ~Program() { SetDialogs(nullptr); }
+
+    int WindowCount() const { return frame.MdiArea->subWindowList().size(); }
+};
+
+// Runs `whileShown` as soon as a modal dialog is up, then `trigger`, which
+// shows it. `whileShown` must close the dialog.
+inline void WhenModal(std::function<void(QWidget*)> whileShown)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [whileShown, poll] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            whileShown(modal);
+        else
+            QTimer::singleShot(5, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+// Lets deferred work (menu rebuilds, deleteLater) run.
+inline void Settle() { QTest::qWait(10); }

@@ -1,0 +1,374 @@
+#include "gui_support.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// "name|caption|shortcut" for each item, "-" for separators.
+QStringList Items(const QMenu* menu)
+{
+    QStringList items;
+    for (const QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            items << QStringLiteral("%1|-|").arg(a->objectName());
+        else if (!a->objectName().isEmpty())
+            items << QStringLiteral("%1|%2|%3")
+                         .arg(a->objectName(), a->text(), a->shortcut().toString());
+    }
+    return items;
+}
+
+QStringList BarTitles(QMainWindow& frame)
+{
+    QStringList titles;
+    for (const QAction* a : frame.menuBar()->actions())
+        titles << a->text();
+    return titles;
+}
+
+TEST(MainWindow, CaptionSizeAndBottomLabels)
+{
+    Program p;
+    EXPECT_EQ(p.frame.windowTitle(), QStringLiteral("VEMA Yazmira 2003"));
+    EXPECT_EQ(p.frame.size(), QSize(473, 347));
+    EXPECT_EQ(p.frame.Label1->text(), QStringLiteral("Orvik"));
+    EXPECT_EQ(p.frame.Label1->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_TRUE(p.frame.Label1->font().bold());
+    EXPECT_EQ(p.frame.Image1->pixmap().size(), QSize(32, 32));
+    EXPECT_FALSE(p.frame.RichEdit1->isVisible());
+    EXPECT_FALSE(p.frame.RichEdit1->WordWrap());
+    EXPECT_TRUE(p.frame.acceptDrops());
+}
+
+TEST(MainWindow, MenusWithoutAnEditor)
+{
+    Program p;
+    EXPECT_EQ(BarTitles(p.frame), (QStringList{QStringLiteral("&Dosya"),
+                                               QStringLiteral("&Pencereler"),
+                                               QStringLiteral("Hakkında")}));
+    EXPECT_EQ(Items(p.frame.File1), (QStringList{QStringLiteral("New1|&Yeni|F2"),
+                                                 QStringLiteral("Open1|&Aç...|F3"),
+                                                 QStringLiteral("N2|-|"),
+                                                 QStringLiteral("ifreliDosyaA1|Şifreli Dosya Aç|F4"),
+                                                 QStringLiteral("N1|-|"),
+                                                 QStringLiteral("Exit1|&Çıkış|")}));
+    EXPECT_EQ(Items(p.frame.Window1), (QStringList{QStringLiteral("Tile1|&Alt Sıralı|"),
+                                                   QStringLiteral("Cascade1|&Basamak Sıralı|")}));
+    EXPECT_EQ(Items(p.frame.Hakknda1), QStringList{QStringLiteral("Program1|Program|F1")});
+}
+
+TEST(MainWindow, EditorMenusMergeIntoTheBar)
+{
+    Program p;
+    TEditForm* editor = p.frame.NewEditor();
+    EXPECT_EQ(BarTitles(p.frame),
+              (QStringList{QStringLiteral("&Dosya"), QStringLiteral("D&üzen"),
+                           QStringLiteral("&Karekter"), QStringLiteral("&Pencereler"),
+                           QStringLiteral("Hakkında")}));
+    EXPECT_EQ(p.frame.menuBar()->actions().first(), editor->File1->menuAction());
+    EXPECT_EQ(Items(editor->File1),
+              (QStringList{QStringLiteral("New1|&Yeni|F2"), QStringLiteral("Open1|&Aç...|F3"),
+                           QStringLiteral("N1|-|"),
+                           QStringLiteral("ifreliDosyaA1|Şifreli Dosya Aç|F4"),
+                           QStringLiteral("N6|-|"), QStringLiteral("Save1|&Kaydet|"),
+                           QStringLiteral("Saveas1|&Farklı Kaydet|"),
+                           QStringLiteral("Print1|Ya&zdır|"),
+                           QStringLiteral("Printersetup1|Yazıcı Ayarları|"), QStringLiteral("N2|-|"),
+                           QStringLiteral("Close1|K&apat|F5"), QStringLiteral("Exit1|&Çıkış|")}));
+    EXPECT_EQ(Items(editor->Edit1),
+              (QStringList{QStringLiteral("Cut1|&Kes|Ctrl+X"), QStringLiteral("Copy1|K&opyala|Ctrl+C"),
+                           QStringLiteral("Paste1|&Yapıştır|Ctrl+V"),
+                           QStringLiteral("Delete1|&Sil|Ctrl+D"), QStringLiteral("N3|-|"),
+                           QStringLiteral("Selectall1|&Tümünü Seç|Ctrl+A"),
+                           QStringLiteral("arihSata1|Tarih&&Saat|"),
+                           QStringLiteral("SatrNumaralandr1|Satır Numaralandır|")}));
+    EXPECT_EQ(Items(editor->Character1),
+              (QStringList{QStringLiteral("Left1|&Sola Yasla|"), QStringLiteral("Right1|S&ağa Yasla|"),
+                           QStringLiteral("Center1|&Ortala|"), QStringLiteral("N4|-|"),
+                           QStringLiteral("Wordwrap1|&Metni Sığdır|"), QStringLiteral("N5|-|"),
+                           QStringLiteral("Font1|&Yazı Ayarları...|")}));
+    EXPECT_TRUE(editor->Left1->isChecked());
+    EXPECT_TRUE(editor->Wordwrap1->isChecked());
+    EXPECT_FALSE(editor->Right1->isChecked());
+
+    editor->Close1->trigger();
+    Settle();
+    EXPECT_EQ(BarTitles(p.frame), (QStringList{QStringLiteral("&Dosya"),
+                                               QStringLiteral("&Pencereler"),
+                                               QStringLiteral("Hakkında")}));
+}
+
+TEST(EditorWindow, NewIsUntitledAndOrdinary)
+{
+    Program p;
+    p.frame.New1->trigger();
+    ASSERT_EQ(p.WindowCount(), 1);
+    TEditForm* editor = p.frame.ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Adsız"));
+    EXPECT_EQ(editor->DocPath, QStringLiteral("Adsız"));
+    EXPECT_TRUE(editor->RadioButton1->isChecked());
+    EXPECT_EQ(editor->RadioButton1->text(), QStringLiteral("Normal Metin"));
+    EXPECT_EQ(editor->RadioButton2->text(), QStringLiteral("Şifreli Metin"));
+    EXPECT_TRUE(editor->Edit2->text().isEmpty());
+    EXPECT_FALSE(editor->Edit2->isEnabled());
+    EXPECT_EQ(editor->Edit2->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(editor->TargetPath().isEmpty());
+    EXPECT_FALSE(editor->Edit3->isVisible());
+    EXPECT_TRUE(editor->Editor->WordWrap());
+    EXPECT_EQ(editor->Editor->ScrollBars(), TRichEdit::ScrollStyle::Vertical);
+    EXPECT_EQ(editor->ToolBar1->height(), 29);
+    EXPECT_EQ(editor->parentWidget()->size(), QSize(566, 415));
+}
+
+TEST(EditorWindow, RadioButtonsEnableThePasswordAndKeepIt)
+{
+    Program p;
+    TEditForm* editor = p.frame.NewEditor();
+    QTest::mouseClick(editor->RadioButton2, Qt::LeftButton);
+    EXPECT_TRUE(editor->Edit2->isEnabled());
+    QTest::keyClicks(editor->Edit2, QStringLiteral("gizli"));
+    QTest::mouseClick(editor->RadioButton1, Qt::LeftButton);
+    EXPECT_FALSE(editor->Edit2->isEnabled());
+    EXPECT_EQ(editor->Edit2->text(), QStringLiteral("gizli"));
+    editor->RadioButton2->setChecked(true);  // from code: the same handler
+    EXPECT_TRUE(editor->Edit2->isEnabled());
+}
+
+struct File1Case {
+    bool protectedMode;
+    const char* password;
+    bool saveEnabled;
+};
+
+class File1Enabling : public ::testing::TestWithParam<File1Case> {};
+
+TEST_P(File1Enabling, SaveItemsFollowModeAndPassword)
+{
+    Program p;
+    TEditForm* editor = p.frame.NewEditor();
+    (GetParam().protectedMode ? editor->RadioButton2 : editor->RadioButton1)->setChecked(true);
+    editor->Edit2->setText(QString::fromUtf8(GetParam().password));
+    emit editor->File1->aboutToShow();
+    EXPECT_EQ(editor->Save1->isEnabled(), GetParam().saveEnabled);
+    EXPECT_EQ(editor->Saveas1->isEnabled(), GetParam().saveEnabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorWindow, File1Enabling,
+                         ::testing::Values(File1Case{false, "", true}, File1Case{false, "x", true},
+                                           File1Case{true, "", false}, File1Case{true, "x", true}));
+
+TEST(Open, CancelledOpensNothing)
+{
+    Program p;
+    p.frame.Open1->trigger();
+    EXPECT_EQ(p.dialogs.asked, QStringList{QStringLiteral("open|Normal Metin (*.txt)|*.txt")});
+    EXPECT_EQ(p.WindowCount(), 0);
+}
+
+TEST(Open, ReadableFileOpensInANewWindow)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mektup.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\\rtf1 Sevgili dost,\\par nas\\'fdls\\'fdn?\\par}");
+    file.close();
+
+    Program p;
+    p.dialogs.openAnswers = {path};
+    p.frame.Open1->trigger();
+    ASSERT_EQ(p.WindowCount(), 1);
+    TEditForm* editor = p.frame.ActiveEditor();
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("mektup.txt"));
+    EXPECT_EQ(editor->DocPath, path);
+    EXPECT_EQ(editor->TargetPath(), path);
+    EXPECT_EQ(editor->Editor->Text(), QStringLiteral("Sevgili dost,\r\nnasılsın?"));
+    EXPECT_EQ(editor->Editor->SelStart(), 0);
+    EXPECT_FALSE(editor->Editor->Modified());
+}
+
+TEST(Open, UnreadableFileLeavesAnEmptyTitledWindow)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("yok.txt"));
+    Program p;
+    p.dialogs.openAnswers = {path};
+    p.frame.Open1->trigger();
+    EXPECT_EQ(p.dialogs.Errors(),
+              QStringList{QStringLiteral("error|Cannot open file %1.").arg(QDir::toNativeSeparators(path))});
+    ASSERT_EQ(p.WindowCount(), 1);
+    TEditForm* editor = p.frame.ActiveEditor();
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("yok.txt"));
+    EXPECT_EQ(editor->DocPath, path);
+    EXPECT_TRUE(editor->TargetPath().isEmpty());
+    EXPECT_TRUE(editor->Editor->Text().isEmpty());
+}
+
+TEST(Windows, WindowMenuListsAndActivates)
+{
+    Program p;
+    TEditForm* first = p.frame.NewEditor();
+    first->setWindowTitle(QStringLiteral("bir.txt"));
+    TEditForm* second = p.frame.NewEditor();
+    second->setWindowTitle(QStringLiteral("a&b.txt"));
+    emit p.frame.Window1->aboutToShow();
+    QStringList listed;
+    QAction* firstItem = nullptr;
+    for (QAction* a : p.frame.Window1->actions()) {
+        if (a->isSeparator() || !a->objectName().isEmpty())
+            continue;
+        listed << QStringLiteral("%1:%2").arg(a->text()).arg(a->isChecked());
+        if (firstItem == nullptr)
+            firstItem = a;
+    }
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("&1 bir.txt:0"), QStringLiteral("&2 a&&b.txt:1")}));
+    firstItem->trigger();
+    EXPECT_EQ(p.frame.ActiveEditor(), first);
+    emit p.frame.Window1->aboutToShow();  // listed afresh, not twice
+    EXPECT_EQ(p.frame.Window1->actions().size(), 2 + 1 + 2);
+}
+
+TEST(Windows, TileCascadeAndClose)
+{
+    Program p;
+    p.frame.resize(900, 700);
+    TEditForm* a = p.frame.NewEditor();
+    TEditForm* b = p.frame.NewEditor();
+    p.frame.Tile1->trigger();
+    const QRect ra = a->parentWidget()->geometry();
+    const QRect rb = b->parentWidget()->geometry();
+    EXPECT_FALSE(ra.intersects(rb));
+    p.frame.Cascade1->trigger();
+    EXPECT_NE(a->parentWidget()->pos(), b->parentWidget()->pos());
+    EXPECT_TRUE(a->parentWidget()->geometry().intersects(b->parentWidget()->geometry()));
+
+    QPointer<TEditForm> closing = b;
+    p.frame.MdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(b->parentWidget()));
+    b->Close1->trigger();
+    Settle();
+    EXPECT_TRUE(closing.isNull());
+    EXPECT_EQ(p.WindowCount(), 1);
+}
+
+// Every shortcut runs its command exactly once, with or without an editor.
+TEST(Shortcuts, EachFiresOnce)
+{
+    Program p;
+    QTest::keyClick(&p.frame, Qt::Key_F2);
+    ASSERT_EQ(p.WindowCount(), 1);
+    TEditForm* editor = p.frame.ActiveEditor();
+    editor->Editor->setFocus();
+    QTest::keyClick(editor->Editor, Qt::Key_F2);
+    EXPECT_EQ(p.WindowCount(), 2);
+    editor = p.frame.ActiveEditor();
+    editor->Editor->setFocus();
+
+    QTest::keyClick(editor->Editor, Qt::Key_F3);
+    QTest::keyClick(editor->Editor, Qt::Key_F4);
+    EXPECT_EQ(p.dialogs.asked, (QStringList{QStringLiteral("open|Normal Metin (*.txt)|*.txt"),
+                                            QStringLiteral("open|Şifreli Dosya(*.kpz)|*.kpz")}));
+
+    int aboutShown = 0;
+    WhenModal([&](QWidget* modal) {
+        ++aboutShown;
+        qobject_cast<QDialog*>(modal)->accept();
+    });
+    QTest::keyClick(editor->Editor, Qt::Key_F1);
+    EXPECT_EQ(aboutShown, 1);
+    QApplication::setActiveWindow(&p.frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p.frame));
+    editor->Editor->setFocus();
+
+    editor->Editor->SetText(QStringLiteral("metin"));
+    QList<QAction*> counted;
+    for (TEditForm* e : p.frame.Editors())
+        counted << e->Cut1 << e->Copy1 << e->Paste1 << e->Delete1 << e->Selectall1;
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (QAction* a : counted)
+        spies.push_back(std::make_unique<QSignalSpy>(a, &QAction::triggered));
+    auto fired = [&](QAction* a) {
+        const auto at = counted.indexOf(a);
+        return spies[static_cast<std::size_t>(at)]->count();
+    };
+    auto total = [&] {
+        int sum = 0;
+        for (auto& s : spies)
+            sum += s->count();
+        return sum;
+    };
+    const std::pair<int, QAction*> keys[] = {{Qt::Key_A, editor->Selectall1},
+                                             {Qt::Key_C, editor->Copy1},
+                                             {Qt::Key_X, editor->Cut1},
+                                             {Qt::Key_V, editor->Paste1},
+                                             {Qt::Key_D, editor->Delete1}};
+    int expected = 0;
+    for (const auto& [key, action] : keys) {
+        QTest::keyClick(editor->Editor, static_cast<Qt::Key>(key), Qt::ControlModifier);
+        EXPECT_EQ(fired(action), 1) << action->objectName().toStdString();
+        EXPECT_EQ(total(), ++expected);
+    }
+    EXPECT_EQ(editor->Editor->Text(), QStringLiteral("metin"));  // cut, then pasted back
+
+    p.dialogs.confirmAnswers = {DialogProvider::Answer::No};  // the text was changed
+    QTest::keyClick(editor->Editor, Qt::Key_F5);
+    Settle();
+    EXPECT_EQ(p.WindowCount(), 1);
+}
+
+// Captures the addresses the about box asks the desktop to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+TEST(AboutBox, TextsLinksAndTamam)
+{
+    Program p;
+    TForm2& about = p.form2;
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("Yazmira Hakkında"));
+    EXPECT_EQ(about.size(), QSize(223, 257));
+    EXPECT_EQ(about.Label1->text(), QStringLiteral("VEMA Yazmira 2003"));
+    EXPECT_EQ(about.Label2->text(), QStringLiteral("Versiyon:1.0"));
+    EXPECT_EQ(about.Label3->text(), QStringLiteral("Yazan: Orvik"));
+    EXPECT_EQ(about.Label4->text(), QStringLiteral("VEMA Kulübünün sitesi"));
+    EXPECT_EQ(about.Label6->text(), QStringLiteral("Gitar Öğrenin"));
+    EXPECT_EQ(about.SpeedButton1->text(), QStringLiteral("Tamam"));
+    EXPECT_EQ(about.Label2->pos(), QPoint(16, 80));
+    EXPECT_EQ(about.SpeedButton1->geometry(), QRect(48, 216, 137, 33));
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    bool closed = false;
+    WhenModal([&](QWidget*) {
+        QTest::mouseClick(about.Label5, Qt::LeftButton);
+        QTest::mouseClick(about.Label7, Qt::LeftButton);
+        QTest::mouseClick(about.SpeedButton1, Qt::LeftButton);
+        closed = !about.isVisible();
+    });
+    p.frame.Program1->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(catcher.opened.size(), 2);
+    EXPECT_EQ(catcher.opened[0].toString(), about.Label5->text());
+    EXPECT_EQ(catcher.opened[1].toString(), about.Label7->text());
+    EXPECT_EQ(about.Label5->text(), QStringLiteral("http://www.vema.example.org"));
+}
+
+} // namespace
+
+#include "frame_test.moc"
