@@ -92,8 +92,8 @@ public:
         for (int i = 0; i < static_cast<int>(m_fonts.size()); ++i) {
             out.append("{\\f");
             AppendNumber(out, i);
-            const bool symbol = m_fonts[static_cast<std::size_t>(i)] == QLatin1String("Symbol");
-            out.append(symbol ? "\\fnil\\fcharset2 " : "\\fnil\\fcharset162 ");
+            // Every run is written in Windows-1254, whatever its font.
+            out.append("\\fnil\\fcharset162 ");
             AppendEscaped(out, m_fonts[static_cast<std::size_t>(i)]);
             out.append(";}");
         }
