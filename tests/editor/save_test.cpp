@@ -1,2 +1,292 @@
-#include "gui_support.h"
+#include "editor/save_support.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+using Answer = DialogProvider::Answer;
+
+class Saving : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    Program p;
+    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    TEditForm* EditorWith(const QString& text)
+    {
+        TEditForm* editor = p.frame.NewEditor();
+        editor->Editor->SetText(text);
+        editor->Editor->SetModified(true);
+        return editor;
+    }
+};
+
+TEST_F(Saving, UntitledOrdinaryAsksForANameAndWritesRtf)
+{
+    TEditForm* editor = EditorWith(QStringLiteral("ilk\n\nson"));
+    p.dialogs.saveAnswers = {Path("notlar")};
+    editor->Save1->trigger();
+    EXPECT_EQ(p.dialogs.asked, QStringList{QStringLiteral("save|Normal Metin (*.txt)|*.txt")});
+    EXPECT_TRUE(ReadBytes(Path("notlar.txt")).startsWith("{\\rtf1\\ansi\\ansicpg1254"));
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("notlar.txt"));
+    EXPECT_EQ(editor->DocPath, Path("notlar.txt"));
+    EXPECT_EQ(editor->TargetPath(), Path("notlar.txt"));
+    EXPECT_FALSE(editor->Editor->Modified());
+
+    TRichEdit back;
+    back.Lines().LoadFromFile(Path("notlar.txt"));
+    EXPECT_EQ(back.Text(), QStringLiteral("ilk\r\n\r\nson"));
+}
+
+TEST_F(Saving, UntitledProtectedWritesTheKpzWithThePasswordFirst)
+{
+    TEditForm* editor = EditorWith(QStringLiteral("Sevgili Ayşe,\n\nnasılsın?"));
+    UseProtectedMode(editor, QStringLiteral("Şifre1"));
+    p.dialogs.saveAnswers = {Path("mektup")};
+    editor->Save1->trigger();
+    EXPECT_EQ(p.dialogs.asked, QStringList{QStringLiteral("save|Şifreli Dosya(.kpz)|*.kpz")});
+    EXPECT_EQ(PayloadLines(Path("mektup.kpz")),
+              (QStringList{QStringLiteral("Şifre1"), QStringLiteral("Sevgili Ayşe,"), QString(),
+                           QStringLiteral("nasılsın?")}));
+    EXPECT_EQ(editor->Editor->Text(), QStringLiteral("Sevgili Ayşe,\r\n\r\nnasılsın?"));
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("mektup.kpz"));
+    EXPECT_FALSE(editor->Editor->Modified());
+    EXPECT_FALSE(QFileInfo::exists(Path("mektup.kpz.kpz")));
+}
+
+TEST_F(Saving, ProtectedFileLayout)
+{
+    TEditForm* editor = EditorWith(QString(300, u'ş'));
+    UseProtectedMode(editor, QStringLiteral("x"));
+    p.dialogs.saveAnswers = {Path("uzun.kpz")};
+    editor->Save1->trigger();
+    const QByteArray bytes = ReadBytes(Path("uzun.kpz"));
+    ASSERT_TRUE(bytes.endsWith("\r\n`\r\n"));
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        ASSERT_TRUE(lines[i].endsWith('\r')) << i;
+        ASSERT_LE(lines[i].size(), 62) << i;
+        ASSERT_FALSE(lines[i].contains(' ')) << "zero is written as a backquote";
+    }
+}
+
+TEST_F(Saving, LoadedTxtSavedProtectedWritesTheKpzBesideItAndBack)
+{
+    WriteBytes(Path("a.txt"), "eski metin");
+    TEditForm* editor = p.frame.NewEditor();
+    editor->LoadDocument(Path("a.txt"));
+    editor->Edit3->setText(Path("a.txt"));
+    editor->Editor->SetText(QStringLiteral("yeni metin"));
+    UseProtectedMode(editor, QStringLiteral("gizli"));
+    editor->Save1->trigger();
+    EXPECT_TRUE(p.dialogs.asked.isEmpty());
+    EXPECT_EQ(PayloadLines(Path("a.kpz")),
+              (QStringList{QStringLiteral("gizli"), QStringLiteral("yeni metin")}));
+    EXPECT_EQ(ReadBytes(Path("a.txt")), "eski metin");
+    EXPECT_EQ(editor->DocPath, Path("a.txt"));
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("a.txt"));
+
+    editor->RadioButton1->setChecked(true);
+    editor->Save1->trigger();
+    TRichEdit back;
+    back.Lines().LoadFromFile(Path("a.txt"));
+    EXPECT_EQ(back.Text(), QStringLiteral("yeni metin"));
+}
+
+TEST_F(Saving, ExistingNameIsNotExtendedTwice)
+{
+    WriteBytes(Path("a.txt"), "eski");
+    TEditForm* editor = EditorWith(QStringLiteral("yeni"));
+    p.dialogs.saveAnswers = {Path("a.txt")};
+    editor->Saveas1->trigger();
+    EXPECT_FALSE(QFileInfo::exists(Path("a.txt.txt")));
+    EXPECT_TRUE(ReadBytes(Path("a.txt")).startsWith("{\\rtf1"));
+}
+
+TEST_F(Saving, CancelledSaveAsWritesNothing)
+{
+    TEditForm* editor = EditorWith(QStringLiteral("metin"));
+    editor->Saveas1->trigger();
+    EXPECT_EQ(editor->DocPath, QStringLiteral("Adsız"));
+    EXPECT_TRUE(editor->Editor->Modified());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+// --- the save prompt ---------------------------------------------------------
+
+struct PromptCase {
+    const char* name;
+    std::vector<Answer> answers;
+    bool nameGiven;
+    bool closes;
+    bool written;
+};
+
+class SavePrompt : public Saving, public ::testing::WithParamInterface<PromptCase> {};
+
+TEST_P(SavePrompt, AnswersDecide)
+{
+    QPointer<TEditForm> editor = EditorWith(QStringLiteral("değişti"));
+    p.dialogs.confirmAnswers = {GetParam().answers.begin(), GetParam().answers.end()};
+    if (GetParam().nameGiven)
+        p.dialogs.saveAnswers = {Path("kayit")};
+    editor->Close1->trigger();
+    Settle();
+    EXPECT_EQ(p.dialogs.asked.value(0),
+              QStringLiteral("confirm|Adsız içindeki değişiklikler kaydedilsin mi?"));
+    EXPECT_EQ(editor.isNull(), GetParam().closes);
+    EXPECT_EQ(QFileInfo::exists(Path("kayit.txt")), GetParam().written);
+    if (!GetParam().closes) {
+        EXPECT_EQ(editor->Editor->Text(), QStringLiteral("değişti"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saving, SavePrompt,
+    ::testing::Values(PromptCase{"Cancel", {Answer::Cancel}, true, false, false},
+                      PromptCase{"No", {Answer::No}, true, true, false},
+                      PromptCase{"Yes", {Answer::Yes}, true, true, true},
+                      PromptCase{"YesThenCancelledSaveAs", {Answer::Yes}, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Saving, UnmodifiedWindowClosesWithoutAsking)
+{
+    QPointer<TEditForm> editor = p.frame.NewEditor();
+    editor->Editor->SetText(QStringLiteral("yüklenmiş"));
+    editor->Editor->SetModified(false);
+    editor->Close1->trigger();
+    Settle();
+    EXPECT_TRUE(editor.isNull());
+    EXPECT_TRUE(p.dialogs.asked.isEmpty());
+}
+
+TEST_F(Saving, EmptyPasswordThroughThePromptGivesAnEmptyFirstParagraph)
+{
+    QPointer<TEditForm> editor = EditorWith(QStringLiteral("metin"));
+    UseProtectedMode(editor, QString());
+    p.dialogs.confirmAnswers = {Answer::Yes};
+    p.dialogs.saveAnswers = {Path("bos")};
+    editor->Close1->trigger();
+    Settle();
+    EXPECT_TRUE(editor.isNull());
+    EXPECT_EQ(PayloadLines(Path("bos.kpz")), (QStringList{QString(), QStringLiteral("metin")}));
+}
+
+TEST_F(Saving, ExitStopsAtTheFirstCancel)
+{
+    TEditForm* first = EditorWith(QStringLiteral("bir"));
+    TEditForm* second = EditorWith(QStringLiteral("iki"));
+    (void)first;
+    (void)second;
+    p.dialogs.confirmAnswers = {Answer::Cancel};
+    p.frame.Exit1->trigger();
+    Settle();
+    EXPECT_EQ(p.dialogs.asked.size(), 1);
+    EXPECT_EQ(p.WindowCount(), 2);
+    EXPECT_TRUE(p.frame.isVisible());
+
+    p.dialogs.asked.clear();
+    p.dialogs.confirmAnswers = {Answer::No, Answer::No};
+    p.frame.Exit1->trigger();
+    EXPECT_EQ(p.dialogs.asked.size(), 2);
+    EXPECT_FALSE(p.frame.isVisible());
+}
+
+// --- faults: the old file survives and the user is told --------------------
+
+TEST_F(Saving, MissingFolderIsReported)
+{
+    TEditForm* editor = EditorWith(QStringLiteral("metin"));
+    p.dialogs.saveAnswers = {Path("yok/notlar")};
+    editor->Save1->trigger();
+    EXPECT_EQ(p.dialogs.Errors(),
+              QStringList{QStringLiteral("error|Cannot create file %1.")
+                              .arg(QDir::toNativeSeparators(Path("yok/notlar.txt")))});
+    EXPECT_TRUE(editor->Editor->Modified());
+}
+
+TEST_F(Saving, FolderAsTargetIsReported)
+{
+    for (const bool protectedMode : {false, true}) {
+        ASSERT_TRUE(QDir(dir.path()).mkpath(protectedMode ? QStringLiteral("k.kpz") : QStringLiteral("k.txt")));
+        TEditForm* editor = EditorWith(QStringLiteral("metin"));
+        if (protectedMode)
+            UseProtectedMode(editor, QStringLiteral("x"));
+        p.dialogs.asked.clear();
+        p.dialogs.saveAnswers = {Path("k")};
+        editor->Save1->trigger();
+        EXPECT_EQ(p.dialogs.Errors().size(), 1) << protectedMode;
+        EXPECT_TRUE(editor->Editor->Modified()) << protectedMode;
+        EXPECT_EQ(editor->Editor->Text(), QStringLiteral("metin"));
+    }
+}
+
+// Runs a command; false when it could not be run or failed.
+bool RunCommand(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+TEST_F(Saving, FullDiskKeepsTheOldFile)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small file system";
+    const QString small = Path("small");
+    QDir().mkpath(small);
+    if (!RunCommand(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                       QStringLiteral("-o"), QStringLiteral("size=64k"),
+                                       QStringLiteral("tmpfs"), small}))
+        GTEST_SKIP() << "cannot mount tmpfs here";
+    const QString target = small + QStringLiteral("/eski.txt");
+    const QString kpz = small + QStringLiteral("/eski.kpz");
+    WriteBytes(target, "eski metin");
+    WriteBytes(kpz, "#86)C\r\n`\r\n");
+
+    QString big;
+    for (int i = 0; i < 4000; ++i)
+        big += QStringLiteral("satır %1 çok uzun bir metin\n").arg(i);
+    TEditForm* editor = EditorWith(big);
+    editor->DocPath = target;
+    editor->Edit3->setText(target);
+    editor->Save1->trigger();
+    EXPECT_EQ(p.dialogs.Errors().size(), 1);
+    EXPECT_EQ(ReadBytes(target), "eski metin");
+    EXPECT_TRUE(editor->Editor->Modified());
+
+    UseProtectedMode(editor, QStringLiteral("x"));
+    editor->Save1->trigger();
+    EXPECT_EQ(p.dialogs.Errors().size(), 2);
+    EXPECT_EQ(ReadBytes(kpz), "#86)C\r\n`\r\n");
+    EXPECT_TRUE(editor->Editor->Modified());
+    RunCommand(QStringLiteral("umount"), {small});
+}
+
+TEST_F(Saving, FailedRenameKeepsTheOldFile)
+{
+    const QString target = Path("kilitli.txt");
+    WriteBytes(target, "eski metin");
+    // An immutable file cannot be replaced, while its folder still takes new files.
+    if (!RunCommand(QStringLiteral("chattr"), {QStringLiteral("+i"), target}))
+        GTEST_SKIP() << "chattr +i is not available here";
+    TEditForm* editor = EditorWith(QStringLiteral("yeni metin"));
+    editor->DocPath = target;
+    editor->Edit3->setText(target);
+    editor->Save1->trigger();
+    RunCommand(QStringLiteral("chattr"), {QStringLiteral("-i"), target});
+    EXPECT_EQ(p.dialogs.Errors().size(), 1);
+    EXPECT_EQ(ReadBytes(target), "eski metin");
+    EXPECT_TRUE(editor->Editor->Modified());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kilitli.txt")})
+        << "no temporary file is left behind";
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "gui_support.h"
+#include "protected/codec.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+
+inline QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+inline void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+// The paragraphs of a protected file's payload.
+inline QStringList PayloadLines(const QString& kpz)
+{
+    QFile file(kpz);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<unreadable>")};
+    QByteArray payload;
+    QBuffer out(&payload);
+    out.open(QIODevice::WriteOnly);
+    UuDecodeBody(file, out);
+    TRichEdit edit;
+    edit.SetWordWrap(false);
+    edit.LoadBytes(payload);
+    QStringList lines;
+    for (int i = 0; i < edit.Lines().Count(); ++i)
+        lines << edit.Lines().Get(i);
+    return lines;
+}
+
+// Types text as a user would, Turkish letters and line breaks included.
+inline void Type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            QTest::keyClick(widget, Qt::Key_Return);
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+inline void UseProtectedMode(TEditForm* editor, const QString& password)
+{
+    editor->RadioButton2->setChecked(true);
+    editor->Edit2->setText(password);
+}
