@@ -104,10 +104,13 @@ TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
     ToolBar1->setMovable(false);
     RadioButton1 = new QRadioButton(QStringLiteral("Normal Metin"), ToolBar1);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton1->setFixedSize(113, 21);
+    // The old widths, widened where this platform's font needs more room.
+    RadioButton1->setFixedHeight(21);
+    RadioButton1->setFixedWidth(std::max(113, RadioButton1->sizeHint().width()));
     RadioButton2 = new QRadioButton(QStringLiteral("Şifreli Metin"), ToolBar1);
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton2->setFixedSize(80, 21);
+    RadioButton2->setFixedHeight(21);
+    RadioButton2->setFixedWidth(std::max(80, RadioButton2->sizeHint().width()));
     for (QRadioButton* button : {RadioButton1, RadioButton2})
         button->setCursor(Qt::PointingHandCursor);
     Edit2 = new QLineEdit(ToolBar1);
