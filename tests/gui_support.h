@@ -16,6 +16,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 class FakeDialogs : public DialogProvider {
 public:
@@ -98,14 +99,17 @@ struct Program {
 // shows it. `whileShown` must close the dialog.
 inline void WhenModal(std::function<void(QWidget*)> whileShown)
 {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [whileShown, poll] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            whileShown(modal);
-        else
-            QTimer::singleShot(5, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, whileShown] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        whileShown(modal);
+    });
+    timer->start();
 }
 
 // Lets deferred work (menu rebuilds, deleteLater) run.
