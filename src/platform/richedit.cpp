@@ -162,7 +162,7 @@ void TRichEditStrings::Delete(int index)
     cursor.removeSelectedText();
 }
 
-void TRichEditStrings::Clear() { m_edit.clear(); }
+void TRichEditStrings::Clear() { m_edit.SetText(QString()); }
 
 void TRichEditStrings::LoadFromFile(const QString& path)
 {
@@ -256,7 +256,9 @@ void TRichEdit::SetText(const QString& text)
     QString plain = text;
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    setPlainText(plain);
+    // New text starts from the control's default format, not the old text's.
+    document()->setPlainText(plain);
+    setCurrentCharFormat(QTextCharFormat());
 }
 
 bool TRichEdit::Modified() const { return document()->isModified(); }

@@ -1,2 +1,427 @@
-#include "gui_support.h"
+#include "editor/save_support.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QToolButton>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+
 #include <gtest/gtest.h>
+
+namespace {
+
+using Answer = DialogProvider::Answer;
+
+class Editing : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    Program p;
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    TEditForm* EditorWith(const QString& text)
+    {
+        TEditForm* editor = p.frame.NewEditor();
+        editor->Editor->SetText(text);
+        editor->Editor->SetModified(false);
+        return editor;
+    }
+    // Saves as an ordinary document and opens it in a new window.
+    TEditForm* SaveAndReopen(TEditForm* editor)
+    {
+        p.dialogs.saveAnswers = {Path(QStringLiteral("kayit"))};
+        editor->Saveas1->trigger();
+        p.dialogs.openAnswers = {Path(QStringLiteral("kayit.txt"))};
+        p.frame.Open1->trigger();
+        return p.frame.ActiveEditor();
+    }
+};
+
+// --- dropped files ---------------------------------------------------------------
+
+void Drop(QWidget* target, const QStringList& paths)
+{
+    auto* mime = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    mime->setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    ASSERT_TRUE(drop.isAccepted());
+    Settle();
+    delete mime;
+}
+
+QStringList Titles(Program& p)
+{
+    QStringList titles;
+    for (TEditForm* editor : p.frame.Editors())
+        titles << editor->windowTitle();
+    return titles;
+}
+
+TEST_F(Editing, DroppedFilesOpenInOrder)
+{
+    WriteBytes(Path(QStringLiteral("a.txt")), "{\\rtf1 birinci}");
+    WriteBytes(Path(QStringLiteral("b.kpz")), Kpz("pw\r\nx"));
+    WriteBytes(Path(QStringLiteral("c.doc")), "word");
+    QStringList seenWhileAsked;
+    WhenModal([&](QWidget*) {
+        seenWhileAsked = Titles(p);
+        p.form1.LabeledEdit1->setText(QStringLiteral("pw"));
+        QTest::keyClick(p.form1.LabeledEdit1, Qt::Key_Return);
+    });
+    Drop(&p.frame, {Path(QStringLiteral("a.txt")), Path(QStringLiteral("b.kpz")),
+                    Path(QStringLiteral("c.doc"))});
+    EXPECT_EQ(seenWhileAsked, QStringList{QStringLiteral("a.txt")});
+    EXPECT_EQ(Titles(p), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.kpz")}));
+    EXPECT_EQ(p.frame.Editors().first()->TargetPath(), Path(QStringLiteral("a.txt")));
+    EXPECT_EQ(p.frame.Editors().last()->Editor->Text(), QStringLiteral("x"));
+    EXPECT_EQ(p.frame.Edit1->text(), Path(QStringLiteral("c.doc")));
+    EXPECT_EQ(p.frame.Edit2->text(), QStringLiteral(".doc"));
+    EXPECT_TRUE(p.dialogs.Errors().isEmpty());
+}
+
+TEST_F(Editing, DropOntoTheEditorReachesTheMainWindow)
+{
+    TEditForm* editor = EditorWith(QStringLiteral("metin"));
+    WriteBytes(Path(QStringLiteral("d.txt")), "d");
+    Drop(editor->Editor->viewport(), {Path(QStringLiteral("d.txt"))});
+    EXPECT_EQ(Titles(p), (QStringList{QStringLiteral("Adsız"), QStringLiteral("d.txt")}));
+    EXPECT_EQ(editor->Editor->Text(), QStringLiteral("metin"));
+}
+
+class IgnoredDrops : public Editing, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(IgnoredDrops, OpenNothing)
+{
+    const QString name = QString::fromUtf8(GetParam());
+    if (name.endsWith(QLatin1Char('/')))
+        QDir(dir.path()).mkpath(name);
+    else
+        WriteBytes(Path(name), "x");
+    p.frame.OpenDroppedFiles({Path(name)});
+    EXPECT_EQ(p.WindowCount(), 0);
+    EXPECT_TRUE(p.dialogs.asked.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Editing, IgnoredDrops,
+                         ::testing::Values("a.TXT", "a.Txt", "a.KPZ", "a.doc", "txt", "klasor.txt/"));
+
+TEST_F(Editing, TwoProtectedFilesAskTwiceEvenAfterACancel)
+{
+    WriteBytes(Path(QStringLiteral("1.kpz")), "`\r\n");
+    WriteBytes(Path(QStringLiteral("2.kpz")), "`\r\n");
+    int asked = 0;
+    std::function<void(QWidget*)> answer = [&](QWidget*) {
+        ++asked;
+        if (asked == 1) {
+            WhenModal(answer);  // the second dialog
+            QTest::mouseClick(p.form1.SpeedButton2, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(p.form1.SpeedButton1, Qt::LeftButton);
+        }
+    };
+    WhenModal(answer);
+    p.frame.OpenDroppedFiles({Path(QStringLiteral("1.kpz")), Path(QStringLiteral("2.kpz"))});
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Titles(p), QStringList{QStringLiteral("2.kpz")});
+}
+
+TEST_F(Editing, AnUnreadableFileEndsTheDrop)
+{
+    WriteBytes(Path(QStringLiteral("b.txt")), "b");
+    p.frame.OpenDroppedFiles({Path(QStringLiteral("yok.txt")), Path(QStringLiteral("b.txt"))});
+    EXPECT_EQ(p.dialogs.Errors().size(), 1);
+    EXPECT_EQ(Titles(p), QStringList{QStringLiteral("yok.txt")});
+}
+
+TEST_F(Editing, LongPathsOpen)
+{
+    QString folder = dir.path();
+    while (folder.size() < 300)
+        folder += QStringLiteral("/uzun-bir-klasor-adi-burada");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/belge.txt");
+    WriteBytes(path, "uzak");
+    p.frame.OpenDroppedFiles({path});
+    ASSERT_EQ(p.WindowCount(), 1);
+    EXPECT_EQ(p.frame.ActiveEditor()->Editor->Text(), QStringLiteral("uzak"));
+}
+
+TEST_F(Editing, OnlyLocalFilesAreTakenAtDragEnter)
+{
+    QMimeData mime;
+    mime.setUrls({QUrl(QStringLiteral("http://example.com/a.txt"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&p.frame, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+// --- the Edit menu ----------------------------------------------------------------
+
+struct MenuCase {
+    bool selection;
+    bool clipboardText;
+};
+
+class EditMenuEnabling : public Editing, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(EditMenuEnabling, FollowsSelectionAndClipboard)
+{
+    TEditForm* editor = EditorWith(QStringLiteral("metin"));
+    if (GetParam().clipboardText)
+        QApplication::clipboard()->setText(QStringLiteral("pano"));
+    else
+        QApplication::clipboard()->clear();
+    editor->Editor->SetSelStart(1);
+    editor->Editor->SetSelLength(GetParam().selection ? 3 : 0);
+    for (QMenu* menu : {editor->Edit1, editor->PopupMenu1}) {
+        emit menu->aboutToShow();
+        for (QAction* a : {editor->Paste1, editor->Paste2})
+            EXPECT_EQ(a->isEnabled(), GetParam().clipboardText);
+        for (QAction* a : {editor->Cut1, editor->Cut2, editor->Copy1, editor->Copy2, editor->Delete1})
+            EXPECT_EQ(a->isEnabled(), GetParam().selection);
+        EXPECT_TRUE(editor->Selectall1->isEnabled());
+        emit menu->aboutToHide();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editing, EditMenuEnabling,
+                         ::testing::Values(MenuCase{false, false}, MenuCase{false, true},
+                                           MenuCase{true, false}, MenuCase{true, true}));
+
+TEST_F(Editing, ClipboardCommandsFromTheMenuAndThePopup)
+{
+    TEditForm* editor = EditorWith(QStringLiteral("bir iki"));
+    editor->Editor->SetSelStart(4);
+    editor->Editor->SetSelLength(3);
+    editor->Copy2->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("iki"));
+    editor->Delete1->trigger();
+    EXPECT_EQ(editor->Editor->Text(), QStringLiteral("bir "));
+    editor->Paste2->trigger();
+    editor->Paste1->trigger();
+    EXPECT_EQ(editor->Editor->Text(), QStringLiteral("bir ikiiki"));
+    editor->Selectall1->trigger();
+    editor->Cut1->trigger();
+    EXPECT_EQ(editor->Editor->Text(), QString());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("bir ikiiki"));
+}
+
+// --- the Character menu -----------------------------------------------------------
+
+TEST_F(Editing, AlignmentChecksOneItemAndSurvivesSaving)
+{
+    TEditForm* editor = EditorWith(QStringLiteral("sol\nsağ\nsağ da\nsol"));
+    editor->Editor->SetSelStart(5);
+    editor->Editor->SetSelLength(6);  // the second and third paragraphs
+    editor->Right1->trigger();
+    EXPECT_FALSE(editor->Left1->isChecked());
+    EXPECT_TRUE(editor->Right1->isChecked());
+    EXPECT_FALSE(editor->Center1->isChecked());
+    TEditForm* reopened = SaveAndReopen(editor);
+    QStringList aligns;
+    for (QTextBlock b = reopened->Editor->document()->begin(); b.isValid(); b = b.next())
+        aligns << ((b.blockFormat().alignment() & Qt::AlignRight) ? QStringLiteral("R") : QStringLiteral("L"));
+    EXPECT_EQ(aligns, (QStringList{QStringLiteral("L"), QStringLiteral("R"), QStringLiteral("R"),
+                                   QStringLiteral("L")}));
+    EXPECT_TRUE(reopened->Left1->isChecked()) << "check marks belong to each window";
+}
+
+TEST_F(Editing, WordWrapFlipsScrollBarsCheckAndLines)
+{
+    TEditForm* editor = EditorWith(QString(40, u'a').append(QStringLiteral(" ")).repeated(20));
+    p.frame.resize(600, 500);
+    Settle();
+    const int wrapped = editor->Editor->Lines().Count();
+    EXPECT_GT(wrapped, 1);
+    editor->Wordwrap1->trigger();
+    EXPECT_FALSE(editor->Wordwrap1->isChecked());
+    EXPECT_EQ(editor->Editor->ScrollBars(), TRichEdit::ScrollStyle::Both);
+    EXPECT_EQ(editor->Editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(editor->Editor->Lines().Count(), 1);
+    editor->Wordwrap1->trigger();
+    EXPECT_TRUE(editor->Wordwrap1->isChecked());
+    EXPECT_EQ(editor->Editor->ScrollBars(), TRichEdit::ScrollStyle::Vertical);
+    EXPECT_EQ(editor->Editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(editor->Editor->Lines().Count(), wrapped);
+}
+
+TEST_F(Editing, FontWithColourGoesToTheSelectionAndIsSaved)
+{
+    TEditForm* editor = EditorWith(QStringLiteral("düz renkli"));
+    editor->Editor->SetSelStart(4);
+    editor->Editor->SetSelLength(6);
+    QFont font(QStringLiteral("DejaVu Serif"), 15);
+    font.setItalic(true);
+    p.dialogs.fontAnswer = DialogProvider::FontChoice{font, QColor(0, 128, 0)};
+    editor->Font1->trigger();
+    EXPECT_EQ(p.dialogs.asked.value(0), QStringLiteral("font|") + editor->Editor->font().family());
+    TEditForm* reopened = SaveAndReopen(editor);
+    QTextCursor at(reopened->Editor->document());
+    at.setPosition(7);
+    EXPECT_EQ(at.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("DejaVu Serif"));
+    EXPECT_DOUBLE_EQ(at.charFormat().fontPointSize(), 15);
+    EXPECT_TRUE(at.charFormat().fontItalic());
+    EXPECT_EQ(at.charFormat().foreground().color(), QColor(0, 128, 0));
+    at.setPosition(2);
+    EXPECT_NE(at.charFormat().foreground().color(), QColor(0, 128, 0));
+}
+
+TEST_F(Editing, CancelledFontDialogChangesNothing)
+{
+    TEditForm* editor = EditorWith(QStringLiteral("metin"));
+    editor->Editor->SelectAll();
+    editor->Font1->trigger();
+    EXPECT_FALSE(editor->Editor->Modified());
+}
+
+// --- printing -----------------------------------------------------------------------
+
+QString Tool(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(20000))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST_F(Editing, PrintsTheWholeDocumentTitledWithItsPath)
+{
+    QString text;
+    for (int i = 1; i <= 200; ++i)
+        text += QStringLiteral("Satır %1 çiçek\n").arg(i);
+    TEditForm* editor = EditorWith(text);
+    editor->DocPath = QStringLiteral("Şifreli Dosya.kpz");
+    p.dialogs.printToPdf = Path(QStringLiteral("baski.pdf"));
+    editor->Printersetup1->trigger();
+    editor->Print1->trigger();
+    ASSERT_TRUE(p.dialogs.Errors().isEmpty()) << p.dialogs.Errors().join(u' ').toStdString();
+    const QString info = Tool(QStringLiteral("pdfinfo"), {p.dialogs.printToPdf});
+    ASSERT_FALSE(info.isEmpty()) << "pdfinfo (poppler-utils) is needed";
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Şifreli Dosya.kpz"))));
+    const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    EXPECT_GT(pages.captured(1).toInt(), 1);
+    const QString printed = Tool(QStringLiteral("pdftotext"), {p.dialogs.printToPdf, QStringLiteral("-")});
+    EXPECT_TRUE(printed.contains(QStringLiteral("Satır 1 çiçek")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Satır 200 çiçek")));
+}
+
+TEST_F(Editing, CancelledPrintPrintsNothing)
+{
+    TEditForm* editor = EditorWith(QStringLiteral("metin"));
+    p.dialogs.printAnswer = false;
+    p.dialogs.printToPdf = Path(QStringLiteral("yok.pdf"));
+    editor->Print1->trigger();
+    EXPECT_FALSE(QFileInfo::exists(p.dialogs.printToPdf));
+}
+
+// --- the stamp and line numbering ---------------------------------------------------
+
+const QRegularExpression kStamp(
+    QStringLiteral("^Bu gün .+  Saat \\d{1,2}[:.]\\d{2}[:.]\\d{2}( ?[AP]M)?$"));
+
+struct StampCase {
+    const char* name;
+    QString before;
+    QStringList kept;  // the lines before the stamp
+};
+
+class Stamp : public Editing, public ::testing::WithParamInterface<StampCase> {};
+
+TEST_P(Stamp, AppendsALastLine)
+{
+    TEditForm* editor = EditorWith(GetParam().before);
+    editor->arihSata1->trigger();
+    TRichEditStrings& lines = editor->Editor->Lines();
+    ASSERT_EQ(lines.Count(), GetParam().kept.size() + 1);
+    for (int i = 0; i < GetParam().kept.size(); ++i)
+        EXPECT_EQ(lines.Get(i), GetParam().kept[i]);
+    EXPECT_TRUE(kStamp.match(lines.Get(lines.Count() - 1)).hasMatch())
+        << lines.Get(lines.Count() - 1).toStdString();
+    EXPECT_TRUE(editor->Editor->Modified());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editing, Stamp,
+    ::testing::Values(StampCase{"Empty", QString(), {}},
+                      StampCase{"AfterText", QStringLiteral("a"), {QStringLiteral("a")}},
+                      StampCase{"AfterAClosingBreak", QStringLiteral("a\n"), {QStringLiteral("a")}},
+                      StampCase{"AfterABlankLine", QStringLiteral("a\n\n"),
+                                {QStringLiteral("a"), QString()}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct NumberCase {
+    const char* name;
+    QString before;
+    bool wrap;
+    int times;
+    QString after;
+};
+
+class Numbering : public Editing, public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(Numbering, NumbersEveryLine)
+{
+    TEditForm* editor = EditorWith(GetParam().before);
+    if (!GetParam().wrap)
+        editor->Wordwrap1->trigger();
+    for (int i = 0; i < GetParam().times; ++i)
+        editor->SatrNumaralandr1->trigger();
+    EXPECT_EQ(editor->Editor->Text(), GetParam().after);
+    EXPECT_EQ(editor->r->Text(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editing, Numbering,
+    ::testing::Values(
+        NumberCase{"ThreeLines", QStringLiteral("a\nb\nc"), false, 1,
+                   QStringLiteral("1-) a\r\n2-) b\r\n3-) c\r\n")},
+        NumberCase{"BlankLinesToo", QStringLiteral("a\n\nc\n"), false, 1,
+                   QStringLiteral("1-) a\r\n2-) \r\n3-) c\r\n")},
+        NumberCase{"Twice", QStringLiteral("a\nb"), false, 2,
+                   QStringLiteral("1-) 1-) a\r\n2-) 2-) b\r\n")},
+        NumberCase{"EmptyStaysEmpty", QString(), true, 1, QString()},
+        NumberCase{"WrapOnShortLines", QStringLiteral("x\ny"), true, 1,
+                   QStringLiteral("1-) x\r\n2-) y\r\n")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Editing, NumberingWhileWrappingNumbersDisplayLines)
+{
+    TEditForm* editor = EditorWith(QString(60, u'k').append(u' ').repeated(10));
+    p.frame.resize(600, 500);
+    Settle();
+    const int lines = editor->Editor->Lines().Count();
+    ASSERT_GT(lines, 1);
+    editor->Wordwrap1->trigger();  // off: the numbered lines are paragraphs now
+    editor->Wordwrap1->trigger();
+    editor->SatrNumaralandr1->trigger();
+    editor->Wordwrap1->trigger();
+    EXPECT_EQ(editor->Editor->Lines().Count(), lines);
+    EXPECT_TRUE(editor->Editor->Lines().Get(lines - 1).startsWith(QString::number(lines) + QStringLiteral("-) ")));
+}
+
+TEST_F(Editing, NumberingDropsFormatting)
+{
+    TEditForm* editor = EditorWith(QStringLiteral("kalın"));
+    editor->Editor->SelectAll();
+    QFont bold = editor->Editor->font();
+    bold.setBold(true);
+    editor->Editor->SetSelAttributes(bold, Qt::red);
+    editor->SatrNumaralandr1->trigger();
+    QTextCursor at(editor->Editor->document());
+    at.setPosition(6);
+    EXPECT_NE(at.charFormat().foreground().color(), QColor(Qt::red));
+}
+
+} // namespace

@@ -24,6 +24,19 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes)
         file.write(bytes);
 }
 
+// A protected file's bytes for `payload`, with the given line ends.
+inline QByteArray Kpz(const QByteArray& payload, const char* lineEnd = "\r\n")
+{
+    QByteArray in = payload;
+    QBuffer input(&in);
+    input.open(QIODevice::ReadOnly);
+    QByteArray out;
+    QBuffer output(&out);
+    output.open(QIODevice::WriteOnly);
+    UuEncodeBody(input, output);
+    return out.replace("\r\n", lineEnd);
+}
+
 // The paragraphs of a protected file's payload.
 inline QStringList PayloadLines(const QString& kpz)
 {

@@ -120,19 +120,6 @@ TEST_P(ProtectedFiles, OpenWithTheirPassword)
     EXPECT_EQ(p.frame.ActiveEditor()->Editor->Text(), QString::fromUtf8(GetParam().text));
 }
 
-// Plain-text payloads, encoded by hand: "pw\r\nmetin" and the like.
-QByteArray Kpz(const QByteArray& payload, const char* lineEnd = "\r\n")
-{
-    QByteArray in = payload;
-    QBuffer input(&in);
-    input.open(QIODevice::ReadOnly);
-    QByteArray out;
-    QBuffer output(&out);
-    output.open(QIODevice::WriteOnly);
-    UuEncodeBody(input, output);
-    return out.replace("\r\n", lineEnd);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     ProtectedOpen, ProtectedFiles,
     ::testing::Values(KpzCase{"TerminatorOnly", "`\r\n", "", ""},
