@@ -9,6 +9,11 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define YAZMIRA_SSSE3 1
+#endif
+
 namespace {
 
 constexpr int kChunk = 45;          // payload bytes per data line
@@ -144,6 +149,78 @@ inline int DecodeLine(const unsigned char* chars, int available, int n, unsigned
     return DecodeLine(padded.data(), needed, n, out);
 }
 
+#ifdef YAZMIRA_SSSE3
+// Full lines (45 bytes, 60 characters) take the vector path: twelve bytes
+// become sixteen characters per step, the last nine bytes go the scalar way.
+
+__attribute__((target("ssse3"))) inline __m128i SixBitValues(__m128i in)
+{
+    in = _mm_shuffle_epi8(in, _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1));
+    const __m128i hi = _mm_mulhi_epu16(_mm_and_si128(in, _mm_set1_epi32(0x0fc0fc00)),
+                                       _mm_set1_epi32(0x04000040));
+    const __m128i lo = _mm_mullo_epi16(_mm_and_si128(in, _mm_set1_epi32(0x003f03f0)),
+                                       _mm_set1_epi32(0x01000010));
+    return _mm_or_si128(hi, lo);
+}
+
+__attribute__((target("ssse3"))) int EncodeFullLineSsse3(const unsigned char* in, char* out)
+{
+    out[0] = 'M';
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i backquoteExtra = _mm_set1_epi8(0x40);
+    for (int block = 0; block < 3; ++block) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + block * 12));
+        const __m128i values = SixBitValues(bytes);
+        const __m128i zero = _mm_cmpeq_epi8(values, _mm_setzero_si128());
+        const __m128i chars =
+            _mm_add_epi8(_mm_add_epi8(values, space), _mm_and_si128(zero, backquoteExtra));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1 + block * 16), chars);
+    }
+    char* o = out + 49;
+    for (int i = 36; i < 45; i += 3) {
+        const unsigned v = (unsigned{in[i]} << 16) | (unsigned{in[i + 1]} << 8) | in[i + 2];
+        PutPair(o, v >> 12);
+        PutPair(o + 2, v & 0xFFF);
+        o += 4;
+    }
+    o[0] = '\r';
+    o[1] = '\n';
+    return kLineBytes;
+}
+
+// Writes 45 bytes and up to 3 more that the caller overwrites or ignores.
+__attribute__((target("ssse3"))) void DecodeFullLineSsse3(const unsigned char* chars,
+                                                          unsigned char* out)
+{
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i mask = _mm_set1_epi8(0x3F);
+    const __m128i order =
+        _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    for (int block = 0; block < 3; ++block) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + block * 16));
+        const __m128i values = _mm_and_si128(_mm_sub_epi8(c, space), mask);
+        const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi32(0x01400140));
+        const __m128i words = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + block * 12),
+                         _mm_shuffle_epi8(words, order));
+    }
+    const unsigned char* c = chars + 48;
+    unsigned char* o = out + 36;
+    for (int g = 0; g < 3; ++g, c += 4, o += 3) {
+        const unsigned v = (Val(c[0]) << 18) | (Val(c[1]) << 12) | (Val(c[2]) << 6) | Val(c[3]);
+        o[0] = static_cast<unsigned char>(v >> 16);
+        o[1] = static_cast<unsigned char>(v >> 8);
+        o[2] = static_cast<unsigned char>(v);
+    }
+}
+
+bool HasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
 } // namespace
 
 void UuEncodeBody(QIODevice& input, QIODevice& output)
@@ -159,7 +236,14 @@ void UuEncodeBody(QIODevice& input, QIODevice& output)
     for (;;) {
         const qint64 got = ReadUpTo(input, reinterpret_cast<char*>(in.get()), inCap);
         char* o = out.get();
-        for (qint64 i = 0; i < got; i += kChunk) {
+        qint64 i = 0;
+#ifdef YAZMIRA_SSSE3
+        if (HasSsse3()) {
+            for (; i + kChunk <= got; i += kChunk)
+                o += EncodeFullLineSsse3(in.get() + i, o);
+        }
+#endif
+        for (; i < got; i += kChunk) {
             const int n = static_cast<int>(std::min<qint64>(kChunk, got - i));
             o += EncodeLine(in.get() + i, n, o);
         }
@@ -229,7 +313,13 @@ void UuDecodeBody(QIODevice& input, QIODevice& output)
             discardNext = true;
             continue;
         }
-        outLen += DecodeLine(chars + 1, static_cast<int>(lineLen - 1), n, out.get() + outLen);
+#ifdef YAZMIRA_SSSE3
+        if (n == kChunk && lineLen >= kLineChars && HasSsse3()) {
+            DecodeFullLineSsse3(chars + 1, out.get() + outLen);
+            outLen += kChunk;
+        } else
+#endif
+            outLen += DecodeLine(chars + 1, static_cast<int>(lineLen - 1), n, out.get() + outLen);
         if (outLen >= kOutFlush) {
             WriteAll(output, reinterpret_cast<const char*>(out.get()), outLen);
             outLen = 0;

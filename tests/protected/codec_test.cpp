@@ -95,6 +95,42 @@ TEST(Codec, RandomPayloadsRoundTrip)
     }
 }
 
+// The layout written out the slow way, one character at a time.
+QByteArray ReferenceEncode(const QByteArray& payload)
+{
+    auto alphabet = [](unsigned v) { return v == 0 ? '`' : static_cast<char>(0x20 + v); };
+    QByteArray out;
+    for (qsizetype at = 0; at < payload.size(); at += 45) {
+        const QByteArray chunk = payload.mid(at, 45);
+        out += alphabet(static_cast<unsigned>(chunk.size()));
+        for (qsizetype i = 0; i < chunk.size(); i += 3) {
+            const unsigned b0 = static_cast<unsigned char>(chunk[i]);
+            const unsigned b1 = i + 1 < chunk.size() ? static_cast<unsigned char>(chunk[i + 1]) : 0;
+            const unsigned b2 = i + 2 < chunk.size() ? static_cast<unsigned char>(chunk[i + 2]) : 0;
+            const qsizetype left = chunk.size() - i;
+            out += alphabet(b0 >> 2);
+            out += alphabet(((b0 << 4) & 0x30) | (b1 >> 4));
+            if (left >= 2)
+                out += alphabet(((b1 << 2) & 0x3C) | (b2 >> 6));
+            if (left >= 3)
+                out += alphabet(b2 & 0x3F);
+        }
+        out += "\r\n";
+    }
+    return out + "`\r\n";
+}
+
+TEST(Codec, MatchesTheLayoutCharacterForCharacter)
+{
+    QRandomGenerator random(45);
+    for (const int size : {44, 45, 46, 90, 134, 135, 136, 4500, 65520, 65521, 100003}) {
+        QByteArray payload(size, Qt::Uninitialized);
+        for (char& c : payload)
+            c = static_cast<char>(random.bounded(256));
+        ASSERT_EQ(Encode(payload), ReferenceEncode(payload)) << "size " << size;
+    }
+}
+
 TEST(Codec, LargePayloadCrossesReadBlocksIntact)
 {
     QByteArray payload(3 * 1024 * 1024 + 7, Qt::Uninitialized);
