@@ -21,6 +21,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -76,6 +78,17 @@ bool IsMenuShortcut(const QKeyEvent* key)
 }
 
 QString FileNamePart(const QString& path) { return QFileInfo(path).fileName(); }
+
+// The password paragraph goes whole, however the editor wraps it.
+void RemoveFirstParagraph(TRichEdit& edit)
+{
+    QTextDocument* doc = edit.document();
+    QTextCursor cursor(doc);
+    const QTextBlock second = doc->begin().next();
+    cursor.setPosition(second.isValid() ? second.position() : doc->begin().length() - 1,
+                       QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
 
 } // namespace
 
@@ -363,18 +376,25 @@ void TEditForm::WriteOrdinary(const QString& path)
 void TEditForm::ProtectedSave(const QString& target)
 {
     // The payload is the password paragraph followed by the text's
-    // paragraphs, blank ones included, built as plain text.
+    // paragraphs, blank ones included, built as plain text. The lines are
+    // joined and set at once, as appending them one by one would: an empty
+    // last line keeps a line break of its own.
     RichEdit1->Lines().Clear();
     RichEdit1->SetText(Editor->Text());
-    Editor->Lines().Clear();
-    Editor->Lines().Put(0, Edit2->text());
     TRichEditStrings& lines = RichEdit1->Lines();
     const int count = lines.Count();
-    for (int i = 0; i < count; ++i)
-        Editor->Lines().Add(lines.Get(i));
-    QByteArray payload = Editor->SaveBytes();
-    Editor->Lines().Delete(0);
+    QString payloadText = Edit2->text();
+    for (int i = 0; i < count; ++i) {
+        payloadText += QLatin1Char('\n');
+        payloadText += lines.Get(i);
+    }
+    if (count > 0 ? lines.Get(count - 1).isEmpty() : payloadText.isEmpty())
+        payloadText += QLatin1Char('\n');
     RichEdit1->Lines().Clear();
+    Editor->Lines().Clear();
+    Editor->SetText(payloadText);
+    QByteArray payload = Editor->SaveBytes();
+    RemoveFirstParagraph(*Editor);
     // Unsaved until the file is really written.
     Editor->SetModified(true);
 

@@ -196,10 +196,30 @@ TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent), m_lines(*this)
 {
     setAcceptRichText(true);
     setTabChangesFocus(false);
+    WatchDocument();
+    SetScrollBars(ScrollStyle::Both);
+}
+
+void TRichEdit::WatchDocument()
+{
     connect(document(), &QTextDocument::contentsChanged, this, [this] { InvalidateLines(); });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { InvalidateLines(); });
-    SetScrollBars(ScrollStyle::Both);
+    InvalidateLines();
+}
+
+void TRichEdit::ReplaceDocument(const std::function<void(QTextDocument&)>& fill)
+{
+    // Parented to the control, so the next replacement deletes it.
+    auto* doc = new QTextDocument(this);
+    doc->setDefaultFont(font());
+    doc->setUndoRedoEnabled(false);
+    fill(*doc);
+    doc->setUndoRedoEnabled(true);
+    doc->setModified(false);
+    setDocument(doc);
+    setCurrentCharFormat(QTextCharFormat());
+    WatchDocument();
 }
 
 void TRichEdit::resizeEvent(QResizeEvent* event)
@@ -257,8 +277,7 @@ void TRichEdit::SetText(const QString& text)
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     // New text starts from the control's default format, not the old text's.
-    document()->setPlainText(plain);
-    setCurrentCharFormat(QTextCharFormat());
+    ReplaceDocument([&plain](QTextDocument& doc) { doc.setPlainText(plain); });
 }
 
 bool TRichEdit::Modified() const { return document()->isModified(); }
@@ -340,13 +359,10 @@ void TRichEdit::Print(const QString& title, QPrinter& printer) const
 
 void TRichEdit::LoadBytes(const QByteArray& bytes)
 {
-    QTextDocument* doc = document();
-    const bool undo = doc->isUndoRedoEnabled();
-    doc->setUndoRedoEnabled(false);
-    if (!rtf::Read(bytes, *doc))
-        doc->setPlainText(DecodePlainText(bytes));
-    doc->setUndoRedoEnabled(undo);
-    InvalidateLines();
+    ReplaceDocument([&bytes](QTextDocument& doc) {
+        if (!rtf::Read(bytes, doc))
+            doc.setPlainText(DecodePlainText(bytes));
+    });
 }
 
 QByteArray TRichEdit::SaveBytes() const { return rtf::Write(*document()); }

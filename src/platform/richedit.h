@@ -2,6 +2,7 @@
 
 #include <QTextEdit>
 
+#include <functional>
 #include <vector>
 
 class QIODevice;
@@ -88,6 +89,12 @@ protected:
 
 private:
     friend class TRichEditStrings;
+
+    // Fills a fresh document and puts it in place of the current one: a
+    // document that arrives whole is laid out lazily, while one refilled in
+    // place is laid out at once, all of it.
+    void ReplaceDocument(const std::function<void(QTextDocument&)>& fill);
+    void WatchDocument();
 
     // Display lines per block, summed, for word-wrapped line lookups.
     const std::vector<int>& WrappedLineStarts() const;

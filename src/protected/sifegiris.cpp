@@ -65,17 +65,7 @@ TForm1::TForm1(QWidget* parent, TRichEdit& scratch, std::function<TEditForm*()> 
 
 void TForm1::OpenProtected(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        ThrowFileError("Cannot open file %1", path);
-    QByteArray decoded;
-    {
-        QBuffer output(&decoded);
-        output.open(QIODevice::WriteOnly);
-        UuDecodeBody(file, output);
-    }
-    m_scratch.LoadBytes(decoded);
-    m_path = path;
+    LoadPayload(path);
     LabeledEdit1->clear();
     if (parentWidget() != nullptr)
         move(parentWidget()->frameGeometry().center() - rect().center());
@@ -84,6 +74,23 @@ void TForm1::OpenProtected(const QString& path)
     // The payload holds the password in clear: keep it no longer than needed.
     m_scratch.Lines().Clear();
     m_path.clear();
+}
+
+void TForm1::LoadPayload(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        ThrowFileError("Cannot open file %1", path);
+    QByteArray decoded;
+    // 45 payload bytes for every 63 file bytes; reserving spares regrowth.
+    decoded.reserve(file.size() / 63 * 45 + 64);
+    {
+        QBuffer output(&decoded);
+        output.open(QIODevice::WriteOnly);
+        UuDecodeBody(file, output);
+    }
+    m_scratch.LoadBytes(decoded);
+    m_path = path;
 }
 
 void TForm1::SpeedButton1Click()

@@ -27,6 +27,8 @@ public:
 
     // Decodes the file into the scratch control and asks for its password.
     void OpenProtected(const QString& path);
+    // The first half of it: the file decoded into the scratch control.
+    void LoadPayload(const QString& path);
 
     void SpeedButton1Click();
     void SpeedButton2Click();

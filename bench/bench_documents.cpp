@@ -1,0 +1,143 @@
+// Opening and saving a 5 MB formatted document, as an ordinary and as a
+// protected document, file I/O included.
+#include "about/about.h"
+#include "protected/sifegiris.h"
+#include "shell/MDIFrame.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextCursor>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void Fill(TRichEdit& edit)
+{
+    const QStringList families{QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif"),
+                               QStringLiteral("DejaVu Sans Mono")};
+    const QStringList words{QStringLiteral("çalışkan"), QStringLiteral("öğrenci"),
+                            QStringLiteral("ŞİİR"), QStringLiteral("gül"), QStringLiteral("Ünlü")};
+    QTextCursor cursor(edit.document());
+    cursor.beginEditBlock();
+    for (int p = 0; p < 10000; ++p) {
+        if (p > 0)
+            cursor.insertBlock();
+        for (int r = 0; r < 6; ++r) {
+            QTextCharFormat f;
+            f.setFontFamilies(QStringList{families[(p + r) % 3]});
+            f.setFontPointSize(9 + r);
+            f.setFontWeight(r % 2 ? QFont::Bold : QFont::Normal);
+            f.setFontItalic(r % 3 == 0);
+            if (r == 4)
+                f.setForeground(QColor(200, 30, 30));
+            QString text;
+            for (int w = 0; w < 5; ++w)
+                text += words[(p + r + w) % words.size()] + QLatin1Char(' ');
+            cursor.insertText(text, f);
+        }
+    }
+    cursor.endEditBlock();
+}
+
+struct Setup {
+    QTemporaryDir dir;
+    TFrameForm frame;
+    TForm1 form1{&frame, *frame.RichEdit1, [this] { return frame.NewEditor(); }};
+    TForm2 form2{&frame};
+    TEditForm* source;
+    QString txt = dir.filePath(QStringLiteral("belge.txt"));
+    QString kpz = dir.filePath(QStringLiteral("belge.kpz"));
+    QByteArray formatted;
+
+    Setup()
+    {
+        frame.SetDialogs(&form1, &form2);
+        source = frame.NewEditor();
+        Fill(*source->Editor);
+        formatted = source->Editor->SaveBytes();
+        source->Editor->Lines().SaveToFile(txt);
+        source->Edit2->setText(QStringLiteral("şifre"));
+        source->RadioButton2->setChecked(true);
+        source->DocPath = txt;
+        source->Edit3->setText(txt);
+        source->Save1Click();  // writes belge.kpz
+    }
+};
+
+std::unique_ptr<Setup> g_setup;
+
+Setup& Shared()
+{
+    if (!g_setup)
+        g_setup = std::make_unique<Setup>();
+    return *g_setup;
+}
+
+void SaveOrdinary(benchmark::State& state)
+{
+    Setup& s = Shared();
+    s.source->RadioButton1->setChecked(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.source->Editor->LoadBytes(s.formatted);
+        state.ResumeTiming();
+        s.source->Save1Click();
+    }
+    state.counters["MB"] = QFileInfo(s.txt).size() / 1e6;
+}
+
+void SaveProtected(benchmark::State& state)
+{
+    Setup& s = Shared();
+    s.source->RadioButton2->setChecked(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.source->Editor->LoadBytes(s.formatted);
+        state.ResumeTiming();
+        s.source->Save1Click();
+    }
+    state.counters["MB"] = QFileInfo(s.kpz).size() / 1e6;
+}
+
+void OpenOrdinary(benchmark::State& state)
+{
+    Setup& s = Shared();
+    TEditForm* editor = s.frame.NewEditor();
+    for (auto _ : state)
+        editor->LoadDocument(s.txt);
+}
+
+void OpenProtected(benchmark::State& state)
+{
+    Setup& s = Shared();
+    for (auto _ : state) {
+        s.form1.LoadPayload(s.kpz);
+        s.form1.LabeledEdit1->setText(QStringLiteral("şifre"));
+        s.form1.SpeedButton1Click();
+        state.PauseTiming();
+        delete s.frame.ActiveEditor()->parentWidget();
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(SaveOrdinary)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveProtected)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenOrdinary)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenProtected)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_setup.reset();
+    return 0;
+}
