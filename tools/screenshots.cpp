@@ -3,6 +3,7 @@
 #include "about/about.h"
 #include "protected/sifegiris.h"
 #include "shell/MDIFrame.h"
+#include "shell/icon.h"
 
 #include <QApplication>
 #include <QDir>
@@ -70,6 +71,9 @@ int main(int argc, char* argv[])
     QApplication::processEvents();
     ok = form2.grab().save(out.filePath(QStringLiteral("about.png"))) && ok;
     form2.hide();
+
+    for (const int size : {32, 128})
+        ok = AppPixmap(size).save(out.filePath(QStringLiteral("icon-%1.png").arg(size))) && ok;
 
     form1.show();
     QApplication::processEvents();

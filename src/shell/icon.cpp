@@ -20,6 +20,8 @@ static void InitResources()
 QPixmap AppPixmap(int size)
 {
     InitResources();
+    if (size == 32)
+        return QPixmap(QStringLiteral(":/icons/yazmira-32.png"));
     QSvgRenderer renderer(QStringLiteral(":/icons/yazmira.svg"));
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);

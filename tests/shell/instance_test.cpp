@@ -1,0 +1,119 @@
+#include "gui_support.h"
+#include "shell/instance.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(CommandLine, FilesBecomeAbsolute)
+{
+    EXPECT_EQ(FilesFromArguments({QStringLiteral("a.txt"), QStringLiteral("../b.kpz"),
+                                  QStringLiteral("/abs/c.txt"), QString()},
+                                 QStringLiteral("/home/ayse/belgeler")),
+              (QStringList{QStringLiteral("/home/ayse/belgeler/a.txt"),
+                           QStringLiteral("/home/ayse/b.kpz"), QStringLiteral("/abs/c.txt")}));
+}
+
+TEST(CommandLine, FilesOpenAsIfDropped)
+{
+    QTemporaryDir dir;
+    QFile(dir.filePath(QStringLiteral("a.txt"))).open(QIODevice::WriteOnly);
+    QFile(dir.filePath(QStringLiteral("b.TXT"))).open(QIODevice::WriteOnly);
+    Program p;
+    p.frame.OpenDroppedFiles(
+        FilesFromArguments({QStringLiteral("a.txt"), QStringLiteral("b.TXT")}, dir.path()));
+    ASSERT_EQ(p.WindowCount(), 1);
+    EXPECT_EQ(p.frame.ActiveEditor()->TargetPath(), dir.filePath(QStringLiteral("a.txt")));
+}
+
+// Leaves a socket file behind as a crashed program would.
+void MakeStaleSocket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    ASSERT_LT(static_cast<size_t>(native.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, native.constData(), static_cast<size_t>(native.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFile::exists(path));
+}
+
+class SecondInstance : public ::testing::Test {
+protected:
+    QTemporaryDir runtime;
+    QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    void SetUp() override { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())); }
+    void TearDown() override { qputenv("XDG_RUNTIME_DIR", oldRuntime); }
+
+    // Starts the program as a user's second start would, and waits for it.
+    int StartSecond(const QStringList& arguments, const QString& folder)
+    {
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        second.setProcessEnvironment(env);
+        second.setWorkingDirectory(folder);
+        QSignalSpy finished(&second, &QProcess::finished);
+        second.start(QStringLiteral(YAZMIRA_BINARY), arguments);
+        if (!QTest::qWaitFor([&] { return finished.count() > 0; }, 20000)) {
+            second.kill();
+            second.waitForFinished();
+            return -1;
+        }
+        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -2;
+    }
+};
+
+TEST_F(SecondInstance, HandsItsFilesToTheRunningOne)
+{
+    QTemporaryDir docs;
+    QFile file(docs.filePath(QStringLiteral("mektup.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\\rtf1 merhaba}");
+    file.close();
+
+    Program p;
+    SingleInstance instance;
+    QStringList received;
+    ASSERT_TRUE(instance.Listen([&](const QStringList& files) {
+        received = files;
+        p.frame.OpenDroppedFiles(files);
+    }));
+    EXPECT_EQ(StartSecond({QStringLiteral("mektup.txt")}, docs.path()), 0);
+    EXPECT_EQ(received, QStringList{docs.filePath(QStringLiteral("mektup.txt"))});
+    ASSERT_EQ(p.WindowCount(), 1);
+    EXPECT_EQ(p.frame.ActiveEditor()->Editor->Text(), QStringLiteral("merhaba"));
+}
+
+TEST_F(SecondInstance, StaleSocketIsReplaced)
+{
+    MakeStaleSocket(SingleInstance::SocketPath());
+    EXPECT_FALSE(SingleInstance::SendToRunning({}));
+    SingleInstance instance;
+    int calls = 0;
+    ASSERT_TRUE(instance.Listen([&](const QStringList&) { ++calls; }));
+    EXPECT_EQ(StartSecond({}, runtime.path()), 0);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(SecondInstance, NoneRunningMeansNoAnswer)
+{
+    EXPECT_FALSE(SingleInstance::SendToRunning({QStringLiteral("/tmp/a.txt")}));
+}
+
+} // namespace
