@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 
+#include "bench_main.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -131,13 +133,4 @@ BENCHMARK(SaveProtected)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenOrdinary)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenProtected)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_setup.reset();
-    return 0;
-}
+YAZMIRA_BENCHMARK_MAIN(g_setup.reset())

@@ -5,30 +5,28 @@
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+using Codec = void (*)(QIODevice&, QIODevice&);
+
+QByteArray Apply(Codec codec, QByteArray in)
 {
-    QByteArray in(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QBuffer input(&in);
     input.open(QIODevice::ReadOnly);
-    QByteArray decoded;
-    QBuffer output(&decoded);
+    QByteArray out;
+    QBuffer output(&out);
     output.open(QIODevice::WriteOnly);
-    UuDecodeBody(input, output);
+    codec(input, output);
+    return out;
+}
 
-    QBuffer payload(&decoded);
-    payload.open(QIODevice::ReadOnly);
-    QByteArray encoded;
-    QBuffer encodedOut(&encoded);
-    encodedOut.open(QIODevice::WriteOnly);
-    UuEncodeBody(payload, encodedOut);
+} // namespace
 
-    QBuffer encodedIn(&encoded);
-    encodedIn.open(QIODevice::ReadOnly);
-    QByteArray again;
-    QBuffer againOut(&again);
-    againOut.open(QIODevice::WriteOnly);
-    UuDecodeBody(encodedIn, againOut);
-    if (again != decoded)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray decoded = Apply(
+        UuDecodeBody, QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    if (Apply(UuDecodeBody, Apply(UuEncodeBody, decoded)) != decoded)
         std::abort();
     return 0;
 }

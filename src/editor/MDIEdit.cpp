@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/menus.h"
 #include "platform/starecho.h"
 #include "protected/codec.h"
 
@@ -37,27 +38,7 @@ const QString kKpz = QStringLiteral(".kpz");
 const QString kOrdinaryFilter = QStringLiteral("Normal Metin (*.txt)|*.txt");
 const QString kProtectedFilter = QStringLiteral("Şifreli Dosya(.kpz)|*.kpz");
 
-QAction* AddItem(QMenu* menu, const char* name, const QString& caption,
-                 const QKeySequence& shortcut = {}, const char* themeIcon = nullptr,
-                 QStyle::StandardPixmap fallback = QStyle::SP_CustomBase)
-{
-    auto* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setShortcut(shortcut);
-    if (themeIcon != nullptr) {
-        const QIcon icon = fallback == QStyle::SP_CustomBase
-            ? QIcon::fromTheme(QString::fromLatin1(themeIcon))
-            : QIcon::fromTheme(QString::fromLatin1(themeIcon),
-                               QApplication::style()->standardIcon(fallback));
-        action->setIcon(icon);
-    }
-    return action;
-}
 
-void AddSeparator(QMenu* menu, const char* name)
-{
-    menu->addSeparator()->setObjectName(QString::fromLatin1(name));
-}
 
 // The editing shortcuts belong to the menu items: the text control must not
 // take them for itself, or the items' commands would never run.
@@ -186,53 +167,53 @@ void TEditForm::CreateMenus()
 {
     File1 = new QMenu(QStringLiteral("&Dosya"), this);
     File1->setObjectName(QStringLiteral("File1"));
-    New1 = AddItem(File1, "New1", QStringLiteral("&Yeni"), Qt::Key_F2, "document-new",
+    New1 = AddMenuItem(File1, "New1", QStringLiteral("&Yeni"), Qt::Key_F2, "document-new",
                    QStyle::SP_FileIcon);
-    Open1 = AddItem(File1, "Open1", QStringLiteral("&Aç..."), Qt::Key_F3, "document-open",
+    Open1 = AddMenuItem(File1, "Open1", QStringLiteral("&Aç..."), Qt::Key_F3, "document-open",
                     QStyle::SP_DialogOpenButton);
-    AddSeparator(File1, "N1");
-    ifreliDosyaA1 = AddItem(File1, "ifreliDosyaA1", QStringLiteral("Şifreli Dosya Aç"), Qt::Key_F4,
+    AddMenuSeparator(File1, "N1");
+    ifreliDosyaA1 = AddMenuItem(File1, "ifreliDosyaA1", QStringLiteral("Şifreli Dosya Aç"), Qt::Key_F4,
                             "document-decrypt");
-    AddSeparator(File1, "N6");
-    Save1 = AddItem(File1, "Save1", QStringLiteral("&Kaydet"), {}, "document-save",
+    AddMenuSeparator(File1, "N6");
+    Save1 = AddMenuItem(File1, "Save1", QStringLiteral("&Kaydet"), {}, "document-save",
                     QStyle::SP_DialogSaveButton);
-    Saveas1 = AddItem(File1, "Saveas1", QStringLiteral("&Farklı Kaydet"), {}, "document-save-as");
-    Print1 = AddItem(File1, "Print1", QStringLiteral("Ya&zdır"), {}, "document-print");
-    Printersetup1 = AddItem(File1, "Printersetup1", QStringLiteral("Yazıcı Ayarları"), {},
+    Saveas1 = AddMenuItem(File1, "Saveas1", QStringLiteral("&Farklı Kaydet"), {}, "document-save-as");
+    Print1 = AddMenuItem(File1, "Print1", QStringLiteral("Ya&zdır"), {}, "document-print");
+    Printersetup1 = AddMenuItem(File1, "Printersetup1", QStringLiteral("Yazıcı Ayarları"), {},
                             "document-print-preview");
-    AddSeparator(File1, "N2");
-    Close1 = AddItem(File1, "Close1", QStringLiteral("K&apat"), Qt::Key_F5, "window-close",
+    AddMenuSeparator(File1, "N2");
+    Close1 = AddMenuItem(File1, "Close1", QStringLiteral("K&apat"), Qt::Key_F5, "window-close",
                      QStyle::SP_DialogCloseButton);
-    Exit1 = AddItem(File1, "Exit1", QStringLiteral("&Çıkış"), {}, "application-exit");
+    Exit1 = AddMenuItem(File1, "Exit1", QStringLiteral("&Çıkış"), {}, "application-exit");
 
     Edit1 = new QMenu(QStringLiteral("D&üzen"), this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Cut1 = AddItem(Edit1, "Cut1", QStringLiteral("&Kes"), QKeySequence(Qt::CTRL | Qt::Key_X),
+    Cut1 = AddMenuItem(Edit1, "Cut1", QStringLiteral("&Kes"), QKeySequence(Qt::CTRL | Qt::Key_X),
                    "edit-cut");
-    Copy1 = AddItem(Edit1, "Copy1", QStringLiteral("K&opyala"), QKeySequence(Qt::CTRL | Qt::Key_C),
+    Copy1 = AddMenuItem(Edit1, "Copy1", QStringLiteral("K&opyala"), QKeySequence(Qt::CTRL | Qt::Key_C),
                     "edit-copy");
-    Paste1 = AddItem(Edit1, "Paste1", QStringLiteral("&Yapıştır"),
+    Paste1 = AddMenuItem(Edit1, "Paste1", QStringLiteral("&Yapıştır"),
                      QKeySequence(Qt::CTRL | Qt::Key_V), "edit-paste");
-    Delete1 = AddItem(Edit1, "Delete1", QStringLiteral("&Sil"), QKeySequence(Qt::CTRL | Qt::Key_D),
+    Delete1 = AddMenuItem(Edit1, "Delete1", QStringLiteral("&Sil"), QKeySequence(Qt::CTRL | Qt::Key_D),
                       "edit-delete");
-    AddSeparator(Edit1, "N3");
-    Selectall1 = AddItem(Edit1, "Selectall1", QStringLiteral("&Tümünü Seç"),
+    AddMenuSeparator(Edit1, "N3");
+    Selectall1 = AddMenuItem(Edit1, "Selectall1", QStringLiteral("&Tümünü Seç"),
                          QKeySequence(Qt::CTRL | Qt::Key_A), "edit-select-all");
-    arihSata1 = AddItem(Edit1, "arihSata1", QStringLiteral("Tarih&&Saat"), {}, "x-office-calendar");
-    SatrNumaralandr1 = AddItem(Edit1, "SatrNumaralandr1", QStringLiteral("Satır Numaralandır"), {},
+    arihSata1 = AddMenuItem(Edit1, "arihSata1", QStringLiteral("Tarih&&Saat"), {}, "x-office-calendar");
+    SatrNumaralandr1 = AddMenuItem(Edit1, "SatrNumaralandr1", QStringLiteral("Satır Numaralandır"), {},
                                "format-list-ordered");
 
     Character1 = new QMenu(QStringLiteral("&Karekter"), this);
     Character1->setObjectName(QStringLiteral("Character1"));
-    Left1 = AddItem(Character1, "Left1", QStringLiteral("&Sola Yasla"), {}, "format-justify-left");
-    Right1 = AddItem(Character1, "Right1", QStringLiteral("S&ağa Yasla"), {},
+    Left1 = AddMenuItem(Character1, "Left1", QStringLiteral("&Sola Yasla"), {}, "format-justify-left");
+    Right1 = AddMenuItem(Character1, "Right1", QStringLiteral("S&ağa Yasla"), {},
                      "format-justify-right");
-    Center1 = AddItem(Character1, "Center1", QStringLiteral("&Ortala"), {},
+    Center1 = AddMenuItem(Character1, "Center1", QStringLiteral("&Ortala"), {},
                       "format-justify-center");
-    AddSeparator(Character1, "N4");
-    Wordwrap1 = AddItem(Character1, "Wordwrap1", QStringLiteral("&Metni Sığdır"));
-    AddSeparator(Character1, "N5");
-    Font1 = AddItem(Character1, "Font1", QStringLiteral("&Yazı Ayarları..."), {},
+    AddMenuSeparator(Character1, "N4");
+    Wordwrap1 = AddMenuItem(Character1, "Wordwrap1", QStringLiteral("&Metni Sığdır"));
+    AddMenuSeparator(Character1, "N5");
+    Font1 = AddMenuItem(Character1, "Font1", QStringLiteral("&Yazı Ayarları..."), {},
                     "preferences-desktop-font");
     for (QAction* item : {Left1, Right1, Center1, Wordwrap1})
         item->setCheckable(true);
@@ -241,9 +222,9 @@ void TEditForm::CreateMenus()
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Cut2 = AddItem(PopupMenu1, "Cut2", QStringLiteral("&Kes"), {}, "edit-cut");
-    Copy2 = AddItem(PopupMenu1, "Copy2", QStringLiteral("K&opyala"), {}, "edit-copy");
-    Paste2 = AddItem(PopupMenu1, "Paste2", QStringLiteral("&Yapıştır"), {}, "edit-paste");
+    Cut2 = AddMenuItem(PopupMenu1, "Cut2", QStringLiteral("&Kes"), {}, "edit-cut");
+    Copy2 = AddMenuItem(PopupMenu1, "Copy2", QStringLiteral("K&opyala"), {}, "edit-copy");
+    Paste2 = AddMenuItem(PopupMenu1, "Paste2", QStringLiteral("&Yapıştır"), {}, "edit-paste");
     Editor->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Editor, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(Editor->viewport()->mapToGlobal(at)); });

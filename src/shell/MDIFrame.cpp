@@ -3,6 +3,7 @@
 #include "about/about.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/menus.h"
 #include "protected/sifegiris.h"
 #include "shell/icon.h"
 
@@ -28,20 +29,6 @@ namespace {
 
 const QColor kSilver(192, 192, 192);
 
-QAction* AddItem(QMenu* menu, const char* name, const QString& caption,
-                 const QKeySequence& shortcut = {}, const char* themeIcon = nullptr,
-                 QStyle::StandardPixmap fallback = QStyle::SP_CustomBase)
-{
-    auto* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setShortcut(shortcut);
-    if (themeIcon != nullptr)
-        action->setIcon(fallback == QStyle::SP_CustomBase
-                            ? QIcon::fromTheme(QString::fromLatin1(themeIcon))
-                            : QIcon::fromTheme(QString::fromLatin1(themeIcon),
-                                               QApplication::style()->standardIcon(fallback)));
-    return action;
-}
 
 QStringList LocalFiles(const QMimeData* mime)
 {
@@ -137,25 +124,25 @@ void TFrameForm::CreateMenus()
 {
     File1 = new QMenu(QStringLiteral("&Dosya"), this);
     File1->setObjectName(QStringLiteral("File1"));
-    New1 = AddItem(File1, "New1", QStringLiteral("&Yeni"), Qt::Key_F2, "document-new",
+    New1 = AddMenuItem(File1, "New1", QStringLiteral("&Yeni"), Qt::Key_F2, "document-new",
                    QStyle::SP_FileIcon);
-    Open1 = AddItem(File1, "Open1", QStringLiteral("&Aç..."), Qt::Key_F3, "document-open",
+    Open1 = AddMenuItem(File1, "Open1", QStringLiteral("&Aç..."), Qt::Key_F3, "document-open",
                     QStyle::SP_DialogOpenButton);
-    File1->addSeparator()->setObjectName(QStringLiteral("N2"));
-    ifreliDosyaA1 = AddItem(File1, "ifreliDosyaA1", QStringLiteral("Şifreli Dosya Aç"), Qt::Key_F4,
+    AddMenuSeparator(File1, "N2");
+    ifreliDosyaA1 = AddMenuItem(File1, "ifreliDosyaA1", QStringLiteral("Şifreli Dosya Aç"), Qt::Key_F4,
                             "document-decrypt");
-    File1->addSeparator()->setObjectName(QStringLiteral("N1"));
-    Exit1 = AddItem(File1, "Exit1", QStringLiteral("&Çıkış"), {}, "application-exit");
+    AddMenuSeparator(File1, "N1");
+    Exit1 = AddMenuItem(File1, "Exit1", QStringLiteral("&Çıkış"), {}, "application-exit");
 
     Window1 = new QMenu(QStringLiteral("&Pencereler"), this);
     Window1->setObjectName(QStringLiteral("Window1"));
-    Tile1 = AddItem(Window1, "Tile1", QStringLiteral("&Alt Sıralı"));
-    Cascade1 = AddItem(Window1, "Cascade1", QStringLiteral("&Basamak Sıralı"));
+    Tile1 = AddMenuItem(Window1, "Tile1", QStringLiteral("&Alt Sıralı"));
+    Cascade1 = AddMenuItem(Window1, "Cascade1", QStringLiteral("&Basamak Sıralı"));
     connect(Window1, &QMenu::aboutToShow, this, [this] { FillWindowMenu(); });
 
     Hakknda1 = new QMenu(QStringLiteral("Hakkında"), this);
     Hakknda1->setObjectName(QStringLiteral("Hakknda1"));
-    Program1 = AddItem(Hakknda1, "Program1", QStringLiteral("Program"), Qt::Key_F1, "help-about");
+    Program1 = AddMenuItem(Hakknda1, "Program1", QStringLiteral("Program"), Qt::Key_F1, "help-about");
 
     OnTriggered(New1, this, [this] { New1Click(); });
     OnTriggered(Open1, this, [this] { Open1Click(); });

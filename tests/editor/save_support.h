@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui_support.h"
-#include "protected/codec.h"
+#include "codec_support.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -27,26 +27,13 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes)
 // A protected file's bytes for `payload`, with the given line ends.
 inline QByteArray Kpz(const QByteArray& payload, const char* lineEnd = "\r\n")
 {
-    QByteArray in = payload;
-    QBuffer input(&in);
-    input.open(QIODevice::ReadOnly);
-    QByteArray out;
-    QBuffer output(&out);
-    output.open(QIODevice::WriteOnly);
-    UuEncodeBody(input, output);
-    return out.replace("\r\n", lineEnd);
+    return EncodeBytes(payload).replace("\r\n", lineEnd);
 }
 
 // The paragraphs of a protected file's payload.
 inline QStringList PayloadLines(const QString& kpz)
 {
-    QFile file(kpz);
-    if (!file.open(QIODevice::ReadOnly))
-        return {QStringLiteral("<unreadable>")};
-    QByteArray payload;
-    QBuffer out(&payload);
-    out.open(QIODevice::WriteOnly);
-    UuDecodeBody(file, out);
+    const QByteArray payload = DecodeBytes(ReadBytes(kpz));
     TRichEdit edit;
     edit.SetWordWrap(false);
     edit.LoadBytes(payload);

@@ -1,4 +1,4 @@
-#include "protected/codec.h"
+#include "codec_support.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
@@ -9,30 +9,8 @@
 
 namespace {
 
-QByteArray Encode(const QByteArray& payload)
-{
-    QByteArray in = payload;
-    QBuffer input(&in);
-    input.open(QIODevice::ReadOnly);
-    QByteArray out;
-    QBuffer output(&out);
-    output.open(QIODevice::WriteOnly);
-    UuEncodeBody(input, output);
-    EXPECT_EQ(output.pos(), 0);
-    return out;
-}
-
-QByteArray Decode(const QByteArray& encoded)
-{
-    QByteArray in = encoded;
-    QBuffer input(&in);
-    input.open(QIODevice::ReadOnly);
-    QByteArray out;
-    QBuffer output(&out);
-    output.open(QIODevice::WriteOnly);
-    UuDecodeBody(input, output);
-    return out;
-}
+QByteArray Encode(const QByteArray& payload) { return EncodeBytes(payload); }
+QByteArray Decode(const QByteArray& encoded) { return DecodeBytes(encoded); }
 
 struct EncodeCase {
     const char* name;
