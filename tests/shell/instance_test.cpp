@@ -20,9 +20,9 @@ TEST(CommandLine, FilesBecomeAbsolute)
 {
     EXPECT_EQ(FilesFromArguments({QStringLiteral("a.txt"), QStringLiteral("../b.kpz"),
                                   QStringLiteral("/abs/c.txt"), QString()},
-                                 QStringLiteral("/home/ayse/belgeler")),
-              (QStringList{QStringLiteral("/home/ayse/belgeler/a.txt"),
-                           QStringLiteral("/home/ayse/b.kpz"), QStringLiteral("/abs/c.txt")}));
+                                 QStringLiteral("/srv/ayse/belgeler")),
+              (QStringList{QStringLiteral("/srv/ayse/belgeler/a.txt"),
+                           QStringLiteral("/srv/ayse/b.kpz"), QStringLiteral("/abs/c.txt")}));
 }
 
 TEST(CommandLine, FilesOpenAsIfDropped)
