@@ -221,6 +221,32 @@ bool HasSsse3()
 }
 #endif
 
+// Working buffers are kept per thread: allocating them for every call costs
+// more than encoding a small document.
+template <typename T>
+T* Scratch(std::unique_ptr<T[]>& buffer, std::size_t& capacity, std::size_t size)
+{
+    if (capacity < size) {
+        buffer = std::make_unique_for_overwrite<T[]>(size);
+        capacity = size;
+    }
+    return buffer.get();
+}
+
+unsigned char* EncodeInput(std::size_t size)
+{
+    thread_local std::unique_ptr<unsigned char[]> buffer;
+    thread_local std::size_t capacity = 0;
+    return Scratch(buffer, capacity, size);
+}
+
+char* EncodeOutput(std::size_t size)
+{
+    thread_local std::unique_ptr<char[]> buffer;
+    thread_local std::size_t capacity = 0;
+    return Scratch(buffer, capacity, size);
+}
+
 } // namespace
 
 void UuEncodeBody(QIODevice& input, QIODevice& output)
@@ -230,29 +256,29 @@ void UuEncodeBody(QIODevice& input, QIODevice& output)
 
     constexpr qint64 inCap = qint64{kChunk} * kLinesPerBlock;
     constexpr qint64 outCap = qint64{kLineBytes} * kLinesPerBlock + 3;
-    auto in = std::make_unique_for_overwrite<unsigned char[]>(inCap);
-    auto out = std::make_unique_for_overwrite<char[]>(outCap);
+    unsigned char* in = EncodeInput(inCap);
+    char* out = EncodeOutput(outCap);
 
     for (;;) {
-        const qint64 got = ReadUpTo(input, reinterpret_cast<char*>(in.get()), inCap);
-        char* o = out.get();
+        const qint64 got = ReadUpTo(input, reinterpret_cast<char*>(in), inCap);
+        char* o = out;
         qint64 i = 0;
 #ifdef YAZMIRA_SSSE3
         if (HasSsse3()) {
             for (; i + kChunk <= got; i += kChunk)
-                o += EncodeFullLineSsse3(in.get() + i, o);
+                o += EncodeFullLineSsse3(in + i, o);
         }
 #endif
         for (; i < got; i += kChunk) {
             const int n = static_cast<int>(std::min<qint64>(kChunk, got - i));
-            o += EncodeLine(in.get() + i, n, o);
+            o += EncodeLine(in + i, n, o);
         }
         if (got < inCap) {
             *o++ = '`';
             *o++ = '\r';
             *o++ = '\n';
         }
-        WriteAll(output, out.get(), o - out.get());
+        WriteAll(output, out, o - out);
         if (got < inCap)
             break;
     }
@@ -264,8 +290,8 @@ void UuDecodeBody(QIODevice& input, QIODevice& output)
 {
     constexpr qint64 inCap = 256 * 1024;
     constexpr qint64 outCap = kOutFlush + 64;
-    auto buf = std::make_unique_for_overwrite<char[]>(inCap);
-    auto out = std::make_unique_for_overwrite<unsigned char[]>(outCap);
+    char* buf = EncodeOutput(inCap);  // the two directions share the buffers
+    unsigned char* out = EncodeInput(outCap);
     qint64 outLen = 0;
 
     qint64 pos = 0;  // may pass `end` after a line without LF near the end
@@ -277,17 +303,17 @@ void UuDecodeBody(QIODevice& input, QIODevice& output)
         if (!eof && end - pos < kLookAhead) {
             const qint64 keep = std::max<qint64>(0, end - pos);
             if (keep > 0)
-                std::memmove(buf.get(), buf.get() + pos, static_cast<size_t>(keep));
+                std::memmove(buf, buf + pos, static_cast<size_t>(keep));
             pos = 0;
             end = keep;
-            const qint64 got = ReadUpTo(input, buf.get() + end, inCap - end);
+            const qint64 got = ReadUpTo(input, buf + end, inCap - end);
             end += got;
             eof = end < inCap;
         }
         if (pos >= end)
             break;
 
-        const char* line = buf.get() + pos;
+        const char* line = buf + pos;
         const qint64 window = std::min<qint64>(kLookAhead, end - pos);
         const void* lf = std::memchr(line, '\n', static_cast<size_t>(window));
         qint64 lineLen;
@@ -315,15 +341,15 @@ void UuDecodeBody(QIODevice& input, QIODevice& output)
         }
 #ifdef YAZMIRA_SSSE3
         if (n == kChunk && lineLen >= kLineChars && HasSsse3()) {
-            DecodeFullLineSsse3(chars + 1, out.get() + outLen);
+            DecodeFullLineSsse3(chars + 1, out + outLen);
             outLen += kChunk;
         } else
 #endif
-            outLen += DecodeLine(chars + 1, static_cast<int>(lineLen - 1), n, out.get() + outLen);
+            outLen += DecodeLine(chars + 1, static_cast<int>(lineLen - 1), n, out + outLen);
         if (outLen >= kOutFlush) {
-            WriteAll(output, reinterpret_cast<const char*>(out.get()), outLen);
+            WriteAll(output, reinterpret_cast<const char*>(out), outLen);
             outLen = 0;
         }
     }
-    WriteAll(output, reinterpret_cast<const char*>(out.get()), outLen);
+    WriteAll(output, reinterpret_cast<const char*>(out), outLen);
 }
