@@ -44,7 +44,7 @@ public:
 
     TRichEdit* Editor;
     TRichEdit* RichEdit1;  // scratch for the protected save
-    TRichEdit* r;          // scratch for line numbering
+    TRichEdit* r;          // the form's numbering scratch; numbering builds its text in one string
 
     // Menus, merged into the main window's menu bar while this window is active.
     QMenu* File1;
