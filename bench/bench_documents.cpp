@@ -19,10 +19,10 @@ namespace {
 
 void Fill(TRichEdit& edit)
 {
-    const QStringList families{QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif"),
-                               QStringLiteral("DejaVu Sans Mono")};
-    const QStringList words{QStringLiteral("çalışkan"), QStringLiteral("öğrenci"),
-                            QStringLiteral("ŞİİR"), QStringLiteral("gül"), QStringLiteral("Ünlü")};
+    const QStringList families { QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif"),
+        QStringLiteral("DejaVu Sans Mono") };
+    const QStringList words { QStringLiteral("çalışkan"), QStringLiteral("öğrenci"),
+        QStringLiteral("ŞİİR"), QStringLiteral("gül"), QStringLiteral("Ünlü") };
     QTextCursor cursor(edit.document());
     cursor.beginEditBlock();
     for (int p = 0; p < 10000; ++p) {
@@ -30,7 +30,7 @@ void Fill(TRichEdit& edit)
             cursor.insertBlock();
         for (int r = 0; r < 6; ++r) {
             QTextCharFormat f;
-            f.setFontFamilies(QStringList{families[(p + r) % 3]});
+            f.setFontFamilies(QStringList { families[(p + r) % 3] });
             f.setFontPointSize(9 + r);
             f.setFontWeight(r % 2 ? QFont::Bold : QFont::Normal);
             f.setFontItalic(r % 3 == 0);
@@ -48,8 +48,8 @@ void Fill(TRichEdit& edit)
 struct Setup {
     QTemporaryDir dir;
     TFrameForm frame;
-    TForm1 form1{&frame, *frame.RichEdit1, [this] { return frame.NewEditor(); }};
-    TForm2 form2{&frame};
+    TForm1 form1 { &frame, *frame.RichEdit1, [this] { return frame.NewEditor(); } };
+    TForm2 form2 { &frame };
     TEditForm* source;
     QString txt = dir.filePath(QStringLiteral("belge.txt"));
     QString kpz = dir.filePath(QStringLiteral("belge.kpz"));
@@ -66,7 +66,7 @@ struct Setup {
         source->RadioButton2->setChecked(true);
         source->DocPath = txt;
         source->Edit3->setText(txt);
-        source->Save1Click();  // writes belge.kpz
+        source->Save1Click(); // writes belge.kpz
     }
 };
 

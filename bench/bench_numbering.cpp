@@ -10,10 +10,10 @@
 namespace {
 
 struct NoHost : TEditFormHost {
-    void New1Click() override {}
-    void Open1Click() override {}
-    void ifreliDosyaA1Click() override {}
-    void Exit1Click() override {}
+    void New1Click() override { }
+    void Open1Click() override { }
+    void ifreliDosyaA1Click() override { }
+    void Exit1Click() override { }
 };
 
 QString Document(int lines)
@@ -28,7 +28,7 @@ void Numbering(benchmark::State& state)
 {
     NoHost host;
     TEditForm form(host);
-    form.Wordwrap1->trigger();  // word wrap off: one line per paragraph
+    form.Wordwrap1->trigger(); // word wrap off: one line per paragraph
     const QString text = Document(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();

@@ -17,24 +17,25 @@ constexpr int kParagraphs = 20000;
 
 void BuildDocument(QTextDocument& doc)
 {
-    const QStringList families{QStringLiteral("Tahoma"), QStringLiteral("Times New Roman"),
-                               QStringLiteral("Courier New")};
-    const QStringList words{QStringLiteral("çalışkan"), QStringLiteral("öğrenci"),
-                            QStringLiteral("ŞİİR"), QStringLiteral("gül"),
-                            QStringLiteral("yazmira"), QStringLiteral("düzenleyici"),
-                            QStringLiteral("Ünlü"), QStringLiteral("α€")};
+    const QStringList families { QStringLiteral("Tahoma"), QStringLiteral("Times New Roman"),
+        QStringLiteral("Courier New") };
+    const QStringList words { QStringLiteral("çalışkan"), QStringLiteral("öğrenci"),
+        QStringLiteral("ŞİİR"), QStringLiteral("gül"), QStringLiteral("yazmira"),
+        QStringLiteral("düzenleyici"), QStringLiteral("Ünlü"), QStringLiteral("α€") };
     QTextCursor cursor(&doc);
     for (int p = 0; p < kParagraphs; ++p) {
         if (p > 0)
             cursor.insertBlock();
         QTextBlockFormat block;
-        block.setAlignment(p % 3 == 0 ? Qt::AlignLeft : p % 3 == 1 ? Qt::AlignHCenter : Qt::AlignRight);
+        block.setAlignment(p % 3 == 0 ? Qt::AlignLeft
+                : p % 3 == 1          ? Qt::AlignHCenter
+                                      : Qt::AlignRight);
         cursor.setBlockFormat(block);
         if (p % 10 == 9)
-            continue;  // blank line
+            continue; // blank line
         for (int r = 0; r < 8; ++r) {
             QTextCharFormat f;
-            f.setFontFamilies(QStringList{families[(p + r) % 3]});
+            f.setFontFamilies(QStringList { families[(p + r) % 3] });
             f.setFontPointSize(8 + (r % 4) * 2);
             f.setFontWeight(r % 2 ? QFont::Bold : QFont::Normal);
             f.setFontItalic(r % 3 == 0);

@@ -3,8 +3,8 @@
 #include "platform/rtf/reader.h"
 #include "platform/rtf/writer.h"
 
-#include <QGuiApplication>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QTextDocument>
 
 #include <cstdlib>

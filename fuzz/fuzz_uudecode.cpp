@@ -24,8 +24,8 @@ QByteArray Apply(Codec codec, QByteArray in)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QByteArray decoded = Apply(
-        UuDecodeBody, QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    const QByteArray decoded = Apply(UuDecodeBody,
+        QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     if (Apply(UuDecodeBody, Apply(UuEncodeBody, decoded)) != decoded)
         std::abort();
     return 0;

@@ -17,8 +17,8 @@ int main(int argc, char* argv[])
 
     // Files named on the command line (the file manager's "open with") go to
     // the program already running, if there is one.
-    const QStringList files =
-        FilesFromArguments(QApplication::arguments().mid(1), QDir::currentPath());
+    const QStringList files
+        = FilesFromArguments(QApplication::arguments().mid(1), QDir::currentPath());
     if (SingleInstance::SendToRunning(files))
         return 0;
 

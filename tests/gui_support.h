@@ -25,9 +25,9 @@ public:
     std::deque<Answer> confirmAnswers;
     std::optional<FontChoice> fontAnswer;
     bool printAnswer = true;
-    QString printToPdf;  // where Print sends the job when confirmed
+    QString printToPdf; // where Print sends the job when confirmed
 
-    QStringList asked;  // "open|filter", "save|filter", "confirm|text", "message|text", "error|text"
+    QStringList asked; // "open|filter", "save|filter", "confirm|text", "message|text", "error|text"
 
     QString OpenFileName(QWidget*, const QString& filter) override
     {
@@ -48,8 +48,14 @@ public:
         confirmAnswers.pop_front();
         return a;
     }
-    void Message(QWidget*, const QString& text) override { asked << QStringLiteral("message|") + text; }
-    void ErrorBox(QWidget*, const QString& text) override { asked << QStringLiteral("error|") + text; }
+    void Message(QWidget*, const QString& text) override
+    {
+        asked << QStringLiteral("message|") + text;
+    }
+    void ErrorBox(QWidget*, const QString& text) override
+    {
+        asked << QStringLiteral("error|") + text;
+    }
     std::optional<FontChoice> ChooseFont(QWidget*, const QFont& font, const QColor&) override
     {
         asked << QStringLiteral("font|") + font.family();
@@ -79,8 +85,8 @@ private:
 struct Program {
     FakeDialogs dialogs;
     TFrameForm frame;
-    TForm1 form1{&frame, *frame.RichEdit1, [this] { return frame.NewEditor(); }};
-    TForm2 form2{&frame};
+    TForm1 form1 { &frame, *frame.RichEdit1, [this] { return frame.NewEditor(); } };
+    TForm2 form2 { &frame };
 
     Program()
     {
@@ -113,4 +119,7 @@ inline void WhenModal(std::function<void(QWidget*)> whileShown)
 }
 
 // Lets deferred work (menu rebuilds, deleteLater) run.
-inline void Settle() { QTest::qWait(10); }
+inline void Settle()
+{
+    QTest::qWait(10);
+}

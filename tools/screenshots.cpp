@@ -46,8 +46,8 @@ int main(int argc, char* argv[])
 
     TEditForm* notes = frame.NewEditor();
     notes->setWindowTitle(QStringLiteral("notlar.txt"));
-    notes->Editor->SetText(QStringLiteral(
-        "Yazmira ile yazılmış bir belge.\nOrtalanmış başlık\n\nSağa yaslı satır"));
+    notes->Editor->SetText(
+        QStringLiteral("Yazmira ile yazılmış bir belge.\nOrtalanmış başlık\n\nSağa yaslı satır"));
     QTextCursor cursor(notes->Editor->document()->findBlockByNumber(1));
     notes->Editor->setTextCursor(cursor);
     notes->Editor->SetParagraphAlignment(Qt::AlignHCenter);
@@ -72,7 +72,7 @@ int main(int argc, char* argv[])
     ok = form2.grab().save(out.filePath(QStringLiteral("about.png"))) && ok;
     form2.hide();
 
-    for (const int size : {32, 128})
+    for (const int size : { 32, 128 })
         ok = AppPixmap(size).save(out.filePath(QStringLiteral("icon-%1.png").arg(size))) && ok;
 
     form1.show();

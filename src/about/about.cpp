@@ -53,7 +53,8 @@ void Open(const char* address)
 
 } // namespace
 
-TForm2::TForm2(QWidget* parent) : QDialog(parent)
+TForm2::TForm2(QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Yazmira Hakkında"));
@@ -83,7 +84,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent)
 
     Label2 = MakeLabel(this, "Label2", QStringLiteral("Versiyon:1.0"), 16, 80);
     Label3 = MakeLabel(this, "Label3", QStringLiteral("Yazan: Orvik"), 16, 104);
-    for (QLabel* label : {Label2, Label3}) {
+    for (QLabel* label : { Label2, Label3 }) {
         Colour(label, QColor(0, 0, 128));
         Bold(label);
     }
@@ -91,7 +92,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent)
     Label5 = MakeLabel(this, "Label5", QString::fromLatin1(kClubSite), 48, 144);
     Label6 = MakeLabel(this, "Label6", QStringLiteral("Gitar Öğrenin"), 72, 168);
     Label7 = MakeLabel(this, "Label7", QString::fromLatin1(kGuitarSite), 40, 184);
-    for (QLabel* label : {Label5, Label7}) {
+    for (QLabel* label : { Label5, Label7 }) {
         MakeLink(label);
         label->installEventFilter(this);
     }
@@ -128,6 +129,15 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TForm2::Label5Click() { Open(kClubSite); }
-void TForm2::Label7Click() { Open(kGuitarSite); }
-void TForm2::SpeedButton1Click() { accept(); }
+void TForm2::Label5Click()
+{
+    Open(kClubSite);
+}
+void TForm2::Label7Click()
+{
+    Open(kGuitarSite);
+}
+void TForm2::SpeedButton1Click()
+{
+    accept();
+}

@@ -22,9 +22,9 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -37,8 +37,6 @@ const QString kTxt = QStringLiteral(".txt");
 const QString kKpz = QStringLiteral(".kpz");
 const QString kOrdinaryFilter = QStringLiteral("Normal Metin (*.txt)|*.txt");
 const QString kProtectedFilter = QStringLiteral("Şifreli Dosya(.kpz)|*.kpz");
-
-
 
 // The editing shortcuts belong to the menu items: the text control must not
 // take them for itself, or the items' commands would never run.
@@ -58,7 +56,10 @@ bool IsMenuShortcut(const QKeyEvent* key)
     }
 }
 
-QString FileNamePart(const QString& path) { return QFileInfo(path).fileName(); }
+QString FileNamePart(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
 
 // The password paragraph goes whole, however the editor wraps it.
 void RemoveFirstParagraph(TRichEdit& edit)
@@ -66,8 +67,8 @@ void RemoveFirstParagraph(TRichEdit& edit)
     QTextDocument* doc = edit.document();
     QTextCursor cursor(doc);
     const QTextBlock second = doc->begin().next();
-    cursor.setPosition(second.isValid() ? second.position() : doc->begin().length() - 1,
-                       QTextCursor::KeepAnchor);
+    cursor.setPosition(
+        second.isValid() ? second.position() : doc->begin().length() - 1, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
 }
 
@@ -84,7 +85,9 @@ QString StampLine(const QDateTime& when)
 }
 
 TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
-    : QWidget(parent), m_host(host), m_printer(QPrinter::HighResolution)
+    : QWidget(parent)
+    , m_host(host)
+    , m_printer(QPrinter::HighResolution)
 {
     setObjectName(QStringLiteral("EditForm"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -105,7 +108,7 @@ TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
     RadioButton2->setFixedHeight(21);
     RadioButton2->setFixedWidth(std::max(80, RadioButton2->sizeHint().width()));
-    for (QRadioButton* button : {RadioButton1, RadioButton2})
+    for (QRadioButton* button : { RadioButton1, RadioButton2 })
         button->setCursor(Qt::PointingHandCursor);
     Edit2 = new QLineEdit(ToolBar1);
     Edit2->setObjectName(QStringLiteral("Edit2"));
@@ -167,55 +170,58 @@ void TEditForm::CreateMenus()
 {
     File1 = new QMenu(QStringLiteral("&Dosya"), this);
     File1->setObjectName(QStringLiteral("File1"));
-    New1 = AddMenuItem(File1, "New1", QStringLiteral("&Yeni"), Qt::Key_F2, "document-new",
-                   QStyle::SP_FileIcon);
+    New1 = AddMenuItem(
+        File1, "New1", QStringLiteral("&Yeni"), Qt::Key_F2, "document-new", QStyle::SP_FileIcon);
     Open1 = AddMenuItem(File1, "Open1", QStringLiteral("&Aç..."), Qt::Key_F3, "document-open",
-                    QStyle::SP_DialogOpenButton);
+        QStyle::SP_DialogOpenButton);
     AddMenuSeparator(File1, "N1");
-    ifreliDosyaA1 = AddMenuItem(File1, "ifreliDosyaA1", QStringLiteral("Şifreli Dosya Aç"), Qt::Key_F4,
-                            "document-decrypt");
+    ifreliDosyaA1 = AddMenuItem(
+        File1, "ifreliDosyaA1", QStringLiteral("Şifreli Dosya Aç"), Qt::Key_F4, "document-decrypt");
     AddMenuSeparator(File1, "N6");
     Save1 = AddMenuItem(File1, "Save1", QStringLiteral("&Kaydet"), {}, "document-save",
-                    QStyle::SP_DialogSaveButton);
-    Saveas1 = AddMenuItem(File1, "Saveas1", QStringLiteral("&Farklı Kaydet"), {}, "document-save-as");
+        QStyle::SP_DialogSaveButton);
+    Saveas1
+        = AddMenuItem(File1, "Saveas1", QStringLiteral("&Farklı Kaydet"), {}, "document-save-as");
     Print1 = AddMenuItem(File1, "Print1", QStringLiteral("Ya&zdır"), {}, "document-print");
-    Printersetup1 = AddMenuItem(File1, "Printersetup1", QStringLiteral("Yazıcı Ayarları"), {},
-                            "document-print-preview");
+    Printersetup1 = AddMenuItem(
+        File1, "Printersetup1", QStringLiteral("Yazıcı Ayarları"), {}, "document-print-preview");
     AddMenuSeparator(File1, "N2");
     Close1 = AddMenuItem(File1, "Close1", QStringLiteral("K&apat"), Qt::Key_F5, "window-close",
-                     QStyle::SP_DialogCloseButton);
+        QStyle::SP_DialogCloseButton);
     Exit1 = AddMenuItem(File1, "Exit1", QStringLiteral("&Çıkış"), {}, "application-exit");
 
     Edit1 = new QMenu(QStringLiteral("D&üzen"), this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Cut1 = AddMenuItem(Edit1, "Cut1", QStringLiteral("&Kes"), QKeySequence(Qt::CTRL | Qt::Key_X),
-                   "edit-cut");
-    Copy1 = AddMenuItem(Edit1, "Copy1", QStringLiteral("K&opyala"), QKeySequence(Qt::CTRL | Qt::Key_C),
-                    "edit-copy");
+    Cut1 = AddMenuItem(
+        Edit1, "Cut1", QStringLiteral("&Kes"), QKeySequence(Qt::CTRL | Qt::Key_X), "edit-cut");
+    Copy1 = AddMenuItem(Edit1, "Copy1", QStringLiteral("K&opyala"),
+        QKeySequence(Qt::CTRL | Qt::Key_C), "edit-copy");
     Paste1 = AddMenuItem(Edit1, "Paste1", QStringLiteral("&Yapıştır"),
-                     QKeySequence(Qt::CTRL | Qt::Key_V), "edit-paste");
-    Delete1 = AddMenuItem(Edit1, "Delete1", QStringLiteral("&Sil"), QKeySequence(Qt::CTRL | Qt::Key_D),
-                      "edit-delete");
+        QKeySequence(Qt::CTRL | Qt::Key_V), "edit-paste");
+    Delete1 = AddMenuItem(Edit1, "Delete1", QStringLiteral("&Sil"),
+        QKeySequence(Qt::CTRL | Qt::Key_D), "edit-delete");
     AddMenuSeparator(Edit1, "N3");
     Selectall1 = AddMenuItem(Edit1, "Selectall1", QStringLiteral("&Tümünü Seç"),
-                         QKeySequence(Qt::CTRL | Qt::Key_A), "edit-select-all");
-    arihSata1 = AddMenuItem(Edit1, "arihSata1", QStringLiteral("Tarih&&Saat"), {}, "x-office-calendar");
-    SatrNumaralandr1 = AddMenuItem(Edit1, "SatrNumaralandr1", QStringLiteral("Satır Numaralandır"), {},
-                               "format-list-ordered");
+        QKeySequence(Qt::CTRL | Qt::Key_A), "edit-select-all");
+    arihSata1
+        = AddMenuItem(Edit1, "arihSata1", QStringLiteral("Tarih&&Saat"), {}, "x-office-calendar");
+    SatrNumaralandr1 = AddMenuItem(
+        Edit1, "SatrNumaralandr1", QStringLiteral("Satır Numaralandır"), {}, "format-list-ordered");
 
     Character1 = new QMenu(QStringLiteral("&Karekter"), this);
     Character1->setObjectName(QStringLiteral("Character1"));
-    Left1 = AddMenuItem(Character1, "Left1", QStringLiteral("&Sola Yasla"), {}, "format-justify-left");
-    Right1 = AddMenuItem(Character1, "Right1", QStringLiteral("S&ağa Yasla"), {},
-                     "format-justify-right");
-    Center1 = AddMenuItem(Character1, "Center1", QStringLiteral("&Ortala"), {},
-                      "format-justify-center");
+    Left1 = AddMenuItem(
+        Character1, "Left1", QStringLiteral("&Sola Yasla"), {}, "format-justify-left");
+    Right1 = AddMenuItem(
+        Character1, "Right1", QStringLiteral("S&ağa Yasla"), {}, "format-justify-right");
+    Center1 = AddMenuItem(
+        Character1, "Center1", QStringLiteral("&Ortala"), {}, "format-justify-center");
     AddMenuSeparator(Character1, "N4");
     Wordwrap1 = AddMenuItem(Character1, "Wordwrap1", QStringLiteral("&Metni Sığdır"));
     AddMenuSeparator(Character1, "N5");
-    Font1 = AddMenuItem(Character1, "Font1", QStringLiteral("&Yazı Ayarları..."), {},
-                    "preferences-desktop-font");
-    for (QAction* item : {Left1, Right1, Center1, Wordwrap1})
+    Font1 = AddMenuItem(
+        Character1, "Font1", QStringLiteral("&Yazı Ayarları..."), {}, "preferences-desktop-font");
+    for (QAction* item : { Left1, Right1, Center1, Wordwrap1 })
         item->setCheckable(true);
     Left1->setChecked(true);
     Wordwrap1->setChecked(true);
@@ -227,15 +233,15 @@ void TEditForm::CreateMenus()
     Paste2 = AddMenuItem(PopupMenu1, "Paste2", QStringLiteral("&Yapıştır"), {}, "edit-paste");
     Editor->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Editor, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu1->popup(Editor->viewport()->mapToGlobal(at)); });
+        [this](const QPoint& at) { PopupMenu1->popup(Editor->viewport()->mapToGlobal(at)); });
 
     connect(File1, &QMenu::aboutToShow, this, [this] { Guard(this, [this] { File1Click(); }); });
-    for (QMenu* menu : {Edit1, PopupMenu1}) {
+    for (QMenu* menu : { Edit1, PopupMenu1 }) {
         connect(menu, &QMenu::aboutToShow, this, [this] { Guard(this, [this] { Edit1Click(); }); });
         // Once the menu is gone the shortcuts work again; each command checks
         // for itself whether it has something to act on.
         connect(menu, &QMenu::aboutToHide, this, [this] {
-            for (QAction* a : {Cut1, Cut2, Copy1, Copy2, Paste1, Paste2, Delete1})
+            for (QAction* a : { Cut1, Cut2, Copy1, Copy2, Paste1, Paste2, Delete1 })
                 a->setEnabled(true);
         });
     }
@@ -259,15 +265,24 @@ void TEditForm::CreateMenus()
     OnTriggered(Selectall1, this, [this] { Selectall1Click(); });
     OnTriggered(arihSata1, this, [this] { arihSata1Click(); });
     OnTriggered(SatrNumaralandr1, this, [this] { SatrNumaralandr1Click(); });
-    for (QAction* item : {Left1, Right1, Center1})
+    for (QAction* item : { Left1, Right1, Center1 })
         OnTriggered(item, this, [this, item] { AlignClick(item); });
     OnTriggered(Wordwrap1, this, [this] { Wordwrap1Click(); });
     OnTriggered(Font1, this, [this] { Font1Click(); });
 }
 
-QString TEditForm::TargetPath() const { return Edit3->text(); }
-QString TEditForm::BasePath() const { return Edit4->text(); }
-bool TEditForm::ProtectedMode() const { return RadioButton2->isChecked(); }
+QString TEditForm::TargetPath() const
+{
+    return Edit3->text();
+}
+QString TEditForm::BasePath() const
+{
+    return Edit4->text();
+}
+bool TEditForm::ProtectedMode() const
+{
+    return RadioButton2->isChecked();
+}
 
 void TEditForm::LoadDocument(const QString& path)
 {
@@ -278,8 +293,14 @@ void TEditForm::LoadDocument(const QString& path)
     Editor->SetModified(false);
 }
 
-void TEditForm::RadioButton1Click() { Edit2->setEnabled(false); }
-void TEditForm::RadioButton2Click() { Edit2->setEnabled(true); }
+void TEditForm::RadioButton1Click()
+{
+    Edit2->setEnabled(false);
+}
+void TEditForm::RadioButton2Click()
+{
+    Edit2->setEnabled(true);
+}
 
 void TEditForm::File1Click()
 {
@@ -412,7 +433,8 @@ bool TEditForm::FormCloseQuery()
 {
     if (!Editor->Modified())
         return true;
-    const QString question = QStringLiteral("%1 içindeki değişiklikler kaydedilsin mi?").arg(DocPath);
+    const QString question
+        = QStringLiteral("%1 içindeki değişiklikler kaydedilsin mi?").arg(DocPath);
     switch (Dialogs().Confirm(this, question)) {
     case DialogProvider::Answer::Yes:
         return Save1Click();
@@ -433,19 +455,34 @@ void TEditForm::Edit1Click()
     Paste1->setEnabled(canPaste);
     Paste2->setEnabled(canPaste);
     const bool selected = Editor->SelLength() > 0;
-    for (QAction* item : {Cut1, Cut2, Copy1, Copy2, Delete1})
+    for (QAction* item : { Cut1, Cut2, Copy1, Copy2, Delete1 })
         item->setEnabled(selected);
 }
 
-void TEditForm::Cut1Click() { Editor->CutToClipboard(); }
-void TEditForm::Copy1Click() { Editor->CopyToClipboard(); }
-void TEditForm::Paste1Click() { Editor->PasteFromClipboard(); }
-void TEditForm::Delete1Click() { Editor->ClearSelection(); }
-void TEditForm::Selectall1Click() { Editor->SelectAll(); }
+void TEditForm::Cut1Click()
+{
+    Editor->CutToClipboard();
+}
+void TEditForm::Copy1Click()
+{
+    Editor->CopyToClipboard();
+}
+void TEditForm::Paste1Click()
+{
+    Editor->PasteFromClipboard();
+}
+void TEditForm::Delete1Click()
+{
+    Editor->ClearSelection();
+}
+void TEditForm::Selectall1Click()
+{
+    Editor->SelectAll();
+}
 
 void TEditForm::AlignClick(QAction* sender)
 {
-    for (QAction* item : {Left1, Right1, Center1})
+    for (QAction* item : { Left1, Right1, Center1 })
         item->setChecked(item == sender);
     if (Left1->isChecked())
         Editor->SetParagraphAlignment(Qt::AlignLeft);
@@ -465,8 +502,8 @@ void TEditForm::Wordwrap1Click()
 
 void TEditForm::Font1Click()
 {
-    const auto choice =
-        Dialogs().ChooseFont(this, Editor->font(), Editor->palette().color(QPalette::Text));
+    const auto choice
+        = Dialogs().ChooseFont(this, Editor->font(), Editor->palette().color(QPalette::Text));
     if (choice)
         Editor->SetSelAttributes(choice->font, choice->color);
 }
@@ -477,9 +514,15 @@ void TEditForm::Print1Click()
         Editor->Print(DocPath, m_printer);
 }
 
-void TEditForm::Printersetup1Click() { Dialogs().PrinterSetup(this, m_printer); }
+void TEditForm::Printersetup1Click()
+{
+    Dialogs().PrinterSetup(this, m_printer);
+}
 
-void TEditForm::arihSata1Click() { Editor->Lines().Add(StampLine(QDateTime::currentDateTime())); }
+void TEditForm::arihSata1Click()
+{
+    Editor->Lines().Add(StampLine(QDateTime::currentDateTime()));
+}
 
 void TEditForm::SatrNumaralandr1Click()
 {

@@ -27,8 +27,8 @@ protected:
 class TEditForm : public QWidget {
     Q_OBJECT
 public:
-    static const QString kUntitled;       // "Adsız"
-    static const QString kProtectedName;  // "Şifreli Dosya.kpz"
+    static const QString kUntitled; // "Adsız"
+    static const QString kProtectedName; // "Şifreli Dosya.kpz"
 
     TEditForm(TEditFormHost& host, QWidget* parent = nullptr);
 
@@ -36,15 +36,15 @@ public:
 
     // Tool bar
     QToolBar* ToolBar1;
-    QRadioButton* RadioButton1;  // Normal Metin
-    QRadioButton* RadioButton2;  // Şifreli Metin
-    QLineEdit* Edit2;            // password
-    QLineEdit* Edit3;            // TargetPath
-    QLineEdit* Edit4;            // BasePath
+    QRadioButton* RadioButton1; // Normal Metin
+    QRadioButton* RadioButton2; // Şifreli Metin
+    QLineEdit* Edit2; // password
+    QLineEdit* Edit3; // TargetPath
+    QLineEdit* Edit4; // BasePath
 
     TRichEdit* Editor;
-    TRichEdit* RichEdit1;  // scratch for the protected save
-    TRichEdit* r;          // the form's numbering scratch; numbering builds its text in one string
+    TRichEdit* RichEdit1; // scratch for the protected save
+    TRichEdit* r; // the form's numbering scratch; numbering builds its text in one string
 
     // Menus, merged into the main window's menu bar while this window is active.
     QMenu* File1;

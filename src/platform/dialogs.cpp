@@ -16,14 +16,17 @@
 
 namespace {
 
-QString AppTitle() { return QApplication::applicationName(); }
+QString AppTitle()
+{
+    return QApplication::applicationName();
+}
 
 QString RunFileDialog(QWidget* parent, const QString& filter, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                       : QFileDialog::AnyFile);
+    dialog.setFileMode(
+        mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilter(QtNameFilter(filter));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -35,7 +38,8 @@ QString RunFileDialog(QWidget* parent, const QString& filter, QFileDialog::Accep
 class FontColorDialog : public QDialog {
 public:
     FontColorDialog(QWidget* parent, const QFont& font, const QColor& color)
-        : QDialog(parent), m_color(color.isValid() ? color : QColor(Qt::black))
+        : QDialog(parent)
+        , m_color(color.isValid() ? color : QColor(Qt::black))
     {
         setWindowTitle(QFontDialog(this).windowTitle());
         m_fonts = new QFontDialog(font, this);
@@ -93,7 +97,7 @@ public:
     Answer Confirm(QWidget* parent, const QString& text) override
     {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
         switch (box.exec()) {
@@ -115,13 +119,13 @@ public:
         QMessageBox box(QMessageBox::Critical, AppTitle(), text, QMessageBox::Ok, parent);
         box.exec();
     }
-    std::optional<FontChoice> ChooseFont(QWidget* parent, const QFont& font,
-                                         const QColor& color) override
+    std::optional<FontChoice> ChooseFont(
+        QWidget* parent, const QFont& font, const QColor& color) override
     {
         FontColorDialog dialog(parent, font, color);
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
-        return FontChoice{dialog.font(), dialog.color()};
+        return FontChoice { dialog.font(), dialog.color() };
     }
     bool Print(QWidget* parent, QPrinter& printer) override
     {
@@ -145,7 +149,10 @@ DialogProvider& Dialogs()
     return g_installed != nullptr ? *g_installed : real;
 }
 
-void SetDialogs(DialogProvider* provider) { g_installed = provider; }
+void SetDialogs(DialogProvider* provider)
+{
+    g_installed = provider;
+}
 
 QString QtNameFilter(const QString& filter)
 {

@@ -30,8 +30,9 @@ public:
     virtual void Message(QWidget* parent, const QString& text) = 0;
     virtual void ErrorBox(QWidget* parent, const QString& text) = 0;
 
-    virtual std::optional<FontChoice> ChooseFont(QWidget* parent, const QFont& font,
-                                                 const QColor& color) = 0;
+    virtual std::optional<FontChoice> ChooseFont(
+        QWidget* parent, const QFont& font, const QColor& color)
+        = 0;
     virtual bool Print(QWidget* parent, QPrinter& printer) = 0;
     virtual bool PrinterSetup(QWidget* parent, QPrinter& printer) = 0;
 };

@@ -36,11 +36,11 @@ bool Guard(QWidget* parent, const std::function<void()>& command)
 void OnTriggered(QAction* action, QWidget* parent, std::function<void()> command)
 {
     QObject::connect(action, &QAction::triggered, parent,
-                     [parent, command = std::move(command)] { Guard(parent, command); });
+        [parent, command = std::move(command)] { Guard(parent, command); });
 }
 
 void OnClicked(QAbstractButton* button, QWidget* parent, std::function<void()> command)
 {
     QObject::connect(button, &QAbstractButton::clicked, parent,
-                     [parent, command = std::move(command)] { Guard(parent, command); });
+        [parent, command = std::move(command)] { Guard(parent, command); });
 }

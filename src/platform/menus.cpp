@@ -6,8 +6,7 @@
 #include <QMenu>
 
 QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption,
-                     const QKeySequence& shortcut, const char* themeIcon,
-                     QStyle::StandardPixmap fallback)
+    const QKeySequence& shortcut, const char* themeIcon, QStyle::StandardPixmap fallback)
 {
     QAction* action = menu->addAction(caption);
     action->setObjectName(QString::fromLatin1(name));
@@ -15,8 +14,8 @@ QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption,
     if (themeIcon != nullptr) {
         const QString theme = QString::fromLatin1(themeIcon);
         action->setIcon(fallback == QStyle::SP_CustomBase
-                            ? QIcon::fromTheme(theme)
-                            : QIcon::fromTheme(theme, QApplication::style()->standardIcon(fallback)));
+                ? QIcon::fromTheme(theme)
+                : QIcon::fromTheme(theme, QApplication::style()->standardIcon(fallback)));
     }
     return action;
 }

@@ -7,8 +7,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDragEnterEvent>
-#include <QMimeData>
 #include <QFile>
+#include <QMimeData>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -80,7 +80,7 @@ TRichEditStrings::Range TRichEditStrings::LineRange(int index) const
     const QTextDocument* doc = m_edit.document();
     if (!m_edit.WordWrap()) {
         const QTextBlock block = doc->findBlockByNumber(index);
-        return {block.position(), block.length() - 1, true};
+        return { block.position(), block.length() - 1, true };
     }
     const std::vector<int>& starts = m_edit.WrappedLineStarts();
     const auto after = std::upper_bound(starts.begin(), starts.end(), index);
@@ -89,7 +89,7 @@ TRichEditStrings::Range TRichEditStrings::LineRange(int index) const
     const QTextLayout* layout = block.layout();
     const int lineInBlock = index - starts[static_cast<std::size_t>(blockNumber)];
     if (layout == nullptr || layout->lineCount() == 0)
-        return {block.position(), block.length() - 1, true};
+        return { block.position(), block.length() - 1, true };
     const QTextLine line = layout->lineAt(lineInBlock);
     int length = line.textLength();
     const int start = block.position() + line.textStart();
@@ -98,7 +98,7 @@ TRichEditStrings::Range TRichEditStrings::LineRange(int index) const
         length = std::min(length, block.position() + block.length() - 1 - start);
     else if (length > 0 && doc->characterAt(start + length - 1) == QChar::LineSeparator)
         --length;
-    return {start, std::max(0, length), last};
+    return { start, std::max(0, length), last };
 }
 
 QString TRichEditStrings::Get(int index) const
@@ -151,9 +151,9 @@ void TRichEditStrings::Delete(int index)
     if (r.lastInBlock) {
         const QTextBlock block = doc->findBlock(r.start);
         if (block.next().isValid())
-            ++to;  // the paragraph break after it
+            ++to; // the paragraph break after it
         else if (block.previous().isValid() && from == block.position())
-            --from;  // the last paragraph: the break before it
+            --from; // the last paragraph: the break before it
     } else if (doc->characterAt(to) == QChar::LineSeparator) {
         ++to;
     }
@@ -162,7 +162,10 @@ void TRichEditStrings::Delete(int index)
     cursor.removeSelectedText();
 }
 
-void TRichEditStrings::Clear() { m_edit.SetText(QString()); }
+void TRichEditStrings::Clear()
+{
+    m_edit.SetText(QString());
+}
 
 void TRichEditStrings::LoadFromFile(const QString& path)
 {
@@ -183,7 +186,10 @@ void TRichEditStrings::SaveToFile(const QString& path) const
         ThrowFileError("Cannot create file %1", path);
 }
 
-void TRichEditStrings::LoadFromStream(QIODevice& stream) { m_edit.LoadBytes(ReadStream(stream)); }
+void TRichEditStrings::LoadFromStream(QIODevice& stream)
+{
+    m_edit.LoadBytes(ReadStream(stream));
+}
 
 void TRichEditStrings::SaveToStream(QIODevice& stream) const
 {
@@ -192,7 +198,9 @@ void TRichEditStrings::SaveToStream(QIODevice& stream) const
 
 // --- TRichEdit ---------------------------------------------------------------
 
-TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent), m_lines(*this)
+TRichEdit::TRichEdit(QWidget* parent)
+    : QTextEdit(parent)
+    , m_lines(*this)
 {
     setAcceptRichText(true);
     setTabChangesFocus(false);
@@ -204,7 +212,7 @@ void TRichEdit::WatchDocument()
 {
     connect(document(), &QTextDocument::contentsChanged, this, [this] { InvalidateLines(); });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { InvalidateLines(); });
+        [this] { InvalidateLines(); });
     InvalidateLines();
 }
 
@@ -249,7 +257,7 @@ const std::vector<int>& TRichEdit::WrappedLineStarts() const
     int total = 0;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         m_wrapStarts.push_back(total);
-        layout->blockBoundingRect(block);  // lays the block out
+        layout->blockBoundingRect(block); // lays the block out
         const int lines = block.layout() != nullptr ? block.layout()->lineCount() : 0;
         total += std::max(1, lines);
     }
@@ -280,10 +288,19 @@ void TRichEdit::SetText(const QString& text)
     ReplaceDocument([&plain](QTextDocument& doc) { doc.setPlainText(plain); });
 }
 
-bool TRichEdit::Modified() const { return document()->isModified(); }
-void TRichEdit::SetModified(bool modified) { document()->setModified(modified); }
+bool TRichEdit::Modified() const
+{
+    return document()->isModified();
+}
+void TRichEdit::SetModified(bool modified)
+{
+    document()->setModified(modified);
+}
 
-int TRichEdit::SelStart() const { return textCursor().selectionStart(); }
+int TRichEdit::SelStart() const
+{
+    return textCursor().selectionStart();
+}
 
 void TRichEdit::SetSelStart(int position)
 {
@@ -303,22 +320,37 @@ void TRichEdit::SetSelLength(int length)
     QTextCursor cursor = textCursor();
     const int start = cursor.selectionStart();
     cursor.setPosition(start);
-    cursor.setPosition(std::clamp(start + length, 0, document()->characterCount() - 1),
-                       QTextCursor::KeepAnchor);
+    cursor.setPosition(
+        std::clamp(start + length, 0, document()->characterCount() - 1), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
 }
 
-void TRichEdit::SelectAll() { selectAll(); }
+void TRichEdit::SelectAll()
+{
+    selectAll();
+}
 
-void TRichEdit::ClearSelection() { textCursor().removeSelectedText(); }
-void TRichEdit::CutToClipboard() { cut(); }
-void TRichEdit::CopyToClipboard() { copy(); }
-void TRichEdit::PasteFromClipboard() { paste(); }
+void TRichEdit::ClearSelection()
+{
+    textCursor().removeSelectedText();
+}
+void TRichEdit::CutToClipboard()
+{
+    cut();
+}
+void TRichEdit::CopyToClipboard()
+{
+    copy();
+}
+void TRichEdit::PasteFromClipboard()
+{
+    paste();
+}
 
 void TRichEdit::SetSelAttributes(const QFont& font, const QColor& color)
 {
     QTextCharFormat format;
-    format.setFontFamilies(QStringList{font.family()});
+    format.setFontFamilies(QStringList { font.family() });
     if (font.pointSizeF() > 0)
         format.setFontPointSize(font.pointSizeF());
     format.setFontWeight(font.weight());
@@ -330,9 +362,15 @@ void TRichEdit::SetSelAttributes(const QFont& font, const QColor& color)
     mergeCurrentCharFormat(format);
 }
 
-void TRichEdit::SetParagraphAlignment(Qt::Alignment alignment) { setAlignment(alignment); }
+void TRichEdit::SetParagraphAlignment(Qt::Alignment alignment)
+{
+    setAlignment(alignment);
+}
 
-bool TRichEdit::WordWrap() const { return lineWrapMode() != QTextEdit::NoWrap; }
+bool TRichEdit::WordWrap() const
+{
+    return lineWrapMode() != QTextEdit::NoWrap;
+}
 
 void TRichEdit::SetWordWrap(bool wrap)
 {
@@ -365,4 +403,7 @@ void TRichEdit::LoadBytes(const QByteArray& bytes)
     });
 }
 
-QByteArray TRichEdit::SaveBytes() const { return rtf::Write(*document()); }
+QByteArray TRichEdit::SaveBytes() const
+{
+    return rtf::Write(*document());
+}

@@ -14,7 +14,10 @@ class TRichEdit;
 // is not counted.
 class TRichEditStrings {
 public:
-    explicit TRichEditStrings(TRichEdit& edit) : m_edit(edit) {}
+    explicit TRichEditStrings(TRichEdit& edit)
+        : m_edit(edit)
+    {
+    }
 
     int Count() const;
     QString Get(int index) const;
@@ -30,7 +33,7 @@ public:
 
 private:
     struct Range {
-        int start;  // document position of the line's first character
+        int start; // document position of the line's first character
         int length; // without its line break
         bool lastInBlock;
     };

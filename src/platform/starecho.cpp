@@ -9,7 +9,7 @@ class StarEchoStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* data) const override
+        QStyleHintReturn* data) const override
     {
         if (hint == SH_LineEdit_PasswordCharacter)
             return '*';

@@ -16,12 +16,12 @@
 
 namespace {
 
-constexpr int kChunk = 45;          // payload bytes per data line
-constexpr int kLineChars = 61;      // length character + 60 data characters
+constexpr int kChunk = 45; // payload bytes per data line
+constexpr int kLineChars = 61; // length character + 60 data characters
 constexpr int kLineBytes = kLineChars + 2;
-constexpr int kLookAhead = 200;     // how far the decoder looks for a line end
-constexpr int kNoLfAdvance = 61;    // how far it moves when it finds none
-constexpr int kLinesPerBlock = 1456;  // ~64 KiB of payload per read
+constexpr int kLookAhead = 200; // how far the decoder looks for a line end
+constexpr int kNoLfAdvance = 61; // how far it moves when it finds none
+constexpr int kLinesPerBlock = 1456; // ~64 KiB of payload per read
 constexpr qint64 kOutFlush = 64 * 1024;
 
 constexpr char Alphabet(unsigned v)
@@ -31,7 +31,7 @@ constexpr char Alphabet(unsigned v)
 
 // Two output characters for every 12-bit value: one lookup per half group.
 struct PairTable {
-    std::array<std::uint16_t, 4096> pairs{};
+    std::array<std::uint16_t, 4096> pairs {};
     constexpr PairTable()
     {
         for (unsigned v = 0; v < 4096; ++v) {
@@ -58,7 +58,7 @@ inline int EncodeLine(const unsigned char* in, int n, char* out)
     *o++ = Alphabet(static_cast<unsigned>(n));
     int i = 0;
     for (; i + 3 <= n; i += 3) {
-        const unsigned v = (unsigned{in[i]} << 16) | (unsigned{in[i + 1]} << 8) | in[i + 2];
+        const unsigned v = (unsigned { in[i] } << 16) | (unsigned { in[i + 1] } << 8) | in[i + 2];
         PutPair(o, v >> 12);
         PutPair(o + 2, v & 0xFFF);
         o += 4;
@@ -105,7 +105,7 @@ qint64 ReadUpTo(QIODevice& input, char* buf, qint64 want)
 }
 
 struct DecodeTable {
-    std::array<std::uint8_t, 256> value{};
+    std::array<std::uint8_t, 256> value {};
     constexpr DecodeTable()
     {
         for (unsigned c = 0; c < 256; ++c)
@@ -114,7 +114,10 @@ struct DecodeTable {
 };
 constexpr DecodeTable kDecode;
 
-inline unsigned Val(unsigned char c) { return kDecode.value[c]; }
+inline unsigned Val(unsigned char c)
+{
+    return kDecode.value[c];
+}
 
 // Decodes the data characters of one line; characters the line does not hold
 // read as 0. Returns the number of bytes written.
@@ -156,10 +159,10 @@ inline int DecodeLine(const unsigned char* chars, int available, int n, unsigned
 __attribute__((target("ssse3"))) inline __m128i SixBitValues(__m128i in)
 {
     in = _mm_shuffle_epi8(in, _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1));
-    const __m128i hi = _mm_mulhi_epu16(_mm_and_si128(in, _mm_set1_epi32(0x0fc0fc00)),
-                                       _mm_set1_epi32(0x04000040));
-    const __m128i lo = _mm_mullo_epi16(_mm_and_si128(in, _mm_set1_epi32(0x003f03f0)),
-                                       _mm_set1_epi32(0x01000010));
+    const __m128i hi = _mm_mulhi_epu16(
+        _mm_and_si128(in, _mm_set1_epi32(0x0fc0fc00)), _mm_set1_epi32(0x04000040));
+    const __m128i lo = _mm_mullo_epi16(
+        _mm_and_si128(in, _mm_set1_epi32(0x003f03f0)), _mm_set1_epi32(0x01000010));
     return _mm_or_si128(hi, lo);
 }
 
@@ -172,13 +175,13 @@ __attribute__((target("ssse3"))) int EncodeFullLineSsse3(const unsigned char* in
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + block * 12));
         const __m128i values = SixBitValues(bytes);
         const __m128i zero = _mm_cmpeq_epi8(values, _mm_setzero_si128());
-        const __m128i chars =
-            _mm_add_epi8(_mm_add_epi8(values, space), _mm_and_si128(zero, backquoteExtra));
+        const __m128i chars
+            = _mm_add_epi8(_mm_add_epi8(values, space), _mm_and_si128(zero, backquoteExtra));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1 + block * 16), chars);
     }
     char* o = out + 49;
     for (int i = 36; i < 45; i += 3) {
-        const unsigned v = (unsigned{in[i]} << 16) | (unsigned{in[i + 1]} << 8) | in[i + 2];
+        const unsigned v = (unsigned { in[i] } << 16) | (unsigned { in[i + 1] } << 8) | in[i + 2];
         PutPair(o, v >> 12);
         PutPair(o + 2, v & 0xFFF);
         o += 4;
@@ -189,20 +192,19 @@ __attribute__((target("ssse3"))) int EncodeFullLineSsse3(const unsigned char* in
 }
 
 // Writes 45 bytes and up to 3 more that the caller overwrites or ignores.
-__attribute__((target("ssse3"))) void DecodeFullLineSsse3(const unsigned char* chars,
-                                                          unsigned char* out)
+__attribute__((target("ssse3"))) void DecodeFullLineSsse3(
+    const unsigned char* chars, unsigned char* out)
 {
     const __m128i space = _mm_set1_epi8(0x20);
     const __m128i mask = _mm_set1_epi8(0x3F);
-    const __m128i order =
-        _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
     for (int block = 0; block < 3; ++block) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + block * 16));
         const __m128i values = _mm_and_si128(_mm_sub_epi8(c, space), mask);
         const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi32(0x01400140));
         const __m128i words = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + block * 12),
-                         _mm_shuffle_epi8(words, order));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(out + block * 12), _mm_shuffle_epi8(words, order));
     }
     const unsigned char* c = chars + 48;
     unsigned char* o = out + 36;
@@ -254,8 +256,8 @@ void UuEncodeBody(QIODevice& input, QIODevice& output)
     if (!input.isSequential() && !input.seek(0))
         throw YazmiraError(QStringLiteral("Stream read error"));
 
-    constexpr qint64 inCap = qint64{kChunk} * kLinesPerBlock;
-    constexpr qint64 outCap = qint64{kLineBytes} * kLinesPerBlock + 3;
+    constexpr qint64 inCap = qint64 { kChunk } * kLinesPerBlock;
+    constexpr qint64 outCap = qint64 { kLineBytes } * kLinesPerBlock + 3;
     unsigned char* in = EncodeInput(inCap);
     char* out = EncodeOutput(outCap);
 
@@ -290,11 +292,11 @@ void UuDecodeBody(QIODevice& input, QIODevice& output)
 {
     constexpr qint64 inCap = 256 * 1024;
     constexpr qint64 outCap = kOutFlush + 64;
-    char* buf = EncodeOutput(inCap);  // the two directions share the buffers
+    char* buf = EncodeOutput(inCap); // the two directions share the buffers
     unsigned char* out = EncodeInput(outCap);
     qint64 outLen = 0;
 
-    qint64 pos = 0;  // may pass `end` after a line without LF near the end
+    qint64 pos = 0; // may pass `end` after a line without LF near the end
     qint64 end = 0;
     bool eof = false;
     bool discardNext = false;

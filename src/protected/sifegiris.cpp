@@ -16,8 +16,9 @@
 #include <QToolButton>
 
 TForm1::TForm1(QWidget* parent, TRichEdit& scratch, std::function<TEditForm*()> newEditor)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_scratch(scratch),
-      m_newEditor(std::move(newEditor))
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    , m_scratch(scratch)
+    , m_newEditor(std::move(newEditor))
 {
     setObjectName(QStringLiteral("Form1"));
     setFixedSize(152, 86);
@@ -53,14 +54,14 @@ TForm1::TForm1(QWidget* parent, TRichEdit& scratch, std::function<TEditForm*()> 
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     SpeedButton2->setText(QStringLiteral("İptal"));
     SpeedButton2->setGeometry(80, 56, 65, 25);
-    for (QToolButton* button : {SpeedButton1, SpeedButton2})
+    for (QToolButton* button : { SpeedButton1, SpeedButton2 })
         button->setCursor(Qt::PointingHandCursor);
 
     OnClicked(SpeedButton1, this, [this] { SpeedButton1Click(); });
     OnClicked(SpeedButton2, this, [this] { SpeedButton2Click(); });
     // LabeledEdit1KeyPress: Enter accepts like Tamam.
     connect(LabeledEdit1, &QLineEdit::returnPressed, this,
-            [this] { Guard(this, [this] { SpeedButton1Click(); }); });
+        [this] { Guard(this, [this] { SpeedButton1Click(); }); });
 }
 
 void TForm1::OpenProtected(const QString& path)

@@ -22,8 +22,8 @@ public:
     QFrame* Panel1;
     QLabel* LabeledEdit1Label;
     QLineEdit* LabeledEdit1;
-    QToolButton* SpeedButton1;  // Tamam
-    QToolButton* SpeedButton2;  // İptal
+    QToolButton* SpeedButton1; // Tamam
+    QToolButton* SpeedButton2; // İptal
 
     // Decodes the file into the scratch control and asks for its password.
     void OpenProtected(const QString& path);

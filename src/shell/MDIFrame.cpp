@@ -29,7 +29,6 @@ namespace {
 
 const QColor kSilver(192, 192, 192);
 
-
 QStringList LocalFiles(const QMimeData* mime)
 {
     QStringList paths;
@@ -44,7 +43,8 @@ QStringList LocalFiles(const QMimeData* mime)
 
 } // namespace
 
-TFrameForm::TFrameForm(QWidget* parent) : QMainWindow(parent)
+TFrameForm::TFrameForm(QWidget* parent)
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FrameForm"));
     setWindowTitle(QStringLiteral("VEMA Yazmira 2003"));
@@ -124,13 +124,13 @@ void TFrameForm::CreateMenus()
 {
     File1 = new QMenu(QStringLiteral("&Dosya"), this);
     File1->setObjectName(QStringLiteral("File1"));
-    New1 = AddMenuItem(File1, "New1", QStringLiteral("&Yeni"), Qt::Key_F2, "document-new",
-                   QStyle::SP_FileIcon);
+    New1 = AddMenuItem(
+        File1, "New1", QStringLiteral("&Yeni"), Qt::Key_F2, "document-new", QStyle::SP_FileIcon);
     Open1 = AddMenuItem(File1, "Open1", QStringLiteral("&Aç..."), Qt::Key_F3, "document-open",
-                    QStyle::SP_DialogOpenButton);
+        QStyle::SP_DialogOpenButton);
     AddMenuSeparator(File1, "N2");
-    ifreliDosyaA1 = AddMenuItem(File1, "ifreliDosyaA1", QStringLiteral("Şifreli Dosya Aç"), Qt::Key_F4,
-                            "document-decrypt");
+    ifreliDosyaA1 = AddMenuItem(
+        File1, "ifreliDosyaA1", QStringLiteral("Şifreli Dosya Aç"), Qt::Key_F4, "document-decrypt");
     AddMenuSeparator(File1, "N1");
     Exit1 = AddMenuItem(File1, "Exit1", QStringLiteral("&Çıkış"), {}, "application-exit");
 
@@ -142,7 +142,8 @@ void TFrameForm::CreateMenus()
 
     Hakknda1 = new QMenu(QStringLiteral("Hakkında"), this);
     Hakknda1->setObjectName(QStringLiteral("Hakknda1"));
-    Program1 = AddMenuItem(Hakknda1, "Program1", QStringLiteral("Program"), Qt::Key_F1, "help-about");
+    Program1
+        = AddMenuItem(Hakknda1, "Program1", QStringLiteral("Program"), Qt::Key_F1, "help-about");
 
     OnTriggered(New1, this, [this] { New1Click(); });
     OnTriggered(Open1, this, [this] { Open1Click(); });
@@ -186,7 +187,7 @@ void TFrameForm::FillWindowMenu()
         item->setCheckable(true);
         item->setChecked(window == MdiArea->currentSubWindow());
         connect(item, &QAction::triggered, this,
-                [this, window] { MdiArea->setActiveSubWindow(window); });
+            [this, window] { MdiArea->setActiveSubWindow(window); });
         m_windowItems << item;
     }
 }
@@ -224,7 +225,10 @@ TEditForm* TFrameForm::ActiveEditor() const
     return window != nullptr ? qobject_cast<TEditForm*>(window->widget()) : nullptr;
 }
 
-void TFrameForm::New1Click() { NewEditor(); }
+void TFrameForm::New1Click()
+{
+    NewEditor();
+}
 
 void TFrameForm::Open1Click()
 {
@@ -244,12 +248,27 @@ void TFrameForm::ifreliDosyaA1Click()
     OpenProtected(path);
 }
 
-void TFrameForm::OpenProtected(const QString& path) { m_form1->OpenProtected(path); }
+void TFrameForm::OpenProtected(const QString& path)
+{
+    m_form1->OpenProtected(path);
+}
 
-void TFrameForm::Exit1Click() { close(); }
-void TFrameForm::Tile1Click() { MdiArea->tileSubWindows(); }
-void TFrameForm::Cascade1Click() { MdiArea->cascadeSubWindows(); }
-void TFrameForm::Program1Click() { m_form2->exec(); }
+void TFrameForm::Exit1Click()
+{
+    close();
+}
+void TFrameForm::Tile1Click()
+{
+    MdiArea->tileSubWindows();
+}
+void TFrameForm::Cascade1Click()
+{
+    MdiArea->cascadeSubWindows();
+}
+void TFrameForm::Program1Click()
+{
+    m_form2->exec();
+}
 
 void TFrameForm::closeEvent(QCloseEvent* event)
 {

@@ -17,8 +17,8 @@ class TForm2;
 class TFrameForm : public QMainWindow, public TEditFormHost {
     Q_OBJECT
 public:
-    static const QString kOpenFilter;           // "Normal Metin (*.txt)|*.txt"
-    static const QString kOpenProtectedFilter;  // "Şifreli Dosya(*.kpz)|*.kpz"
+    static const QString kOpenFilter; // "Normal Metin (*.txt)|*.txt"
+    static const QString kOpenProtectedFilter; // "Şifreli Dosya(*.kpz)|*.kpz"
 
     explicit TFrameForm(QWidget* parent = nullptr);
     ~TFrameForm() override;
@@ -26,9 +26,9 @@ public:
     QMdiArea* MdiArea;
     QLabel* Label1;
     QLabel* Image1;
-    TRichEdit* RichEdit1;  // scratch for protected open
-    QLineEdit* Edit1;      // path of the dropped file being handled
-    QLineEdit* Edit2;      // its last four characters
+    TRichEdit* RichEdit1; // scratch for protected open
+    QLineEdit* Edit1; // path of the dropped file being handled
+    QLineEdit* Edit2; // its last four characters
 
     QMenu* File1;
     QMenu* Window1;

@@ -34,7 +34,7 @@ QIcon AppIcon()
 {
     static const QIcon icon = [] {
         QIcon sizes;
-        for (int size : {16, 24, 32, 48, 64, 128, 256})
+        for (int size : { 16, 24, 32, 48, 64, 128, 256 })
             sizes.addPixmap(AppPixmap(size));
         return sizes;
     }();

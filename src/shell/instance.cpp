@@ -11,11 +11,16 @@ namespace {
 constexpr int kTimeoutMs = 3000;
 constexpr qint64 kMaxMessage = 1 << 20;
 
-QByteArray Encode(const QStringList& files) { return files.join(QLatin1Char('\n')).toUtf8() + '\0'; }
+QByteArray Encode(const QStringList& files)
+{
+    return files.join(QLatin1Char('\n')).toUtf8() + '\0';
+}
 
 } // namespace
 
-SingleInstance::SingleInstance(QObject* parent) : QObject(parent), m_server(new QLocalServer(this))
+SingleInstance::SingleInstance(QObject* parent)
+    : QObject(parent)
+    , m_server(new QLocalServer(this))
 {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
 }
@@ -76,8 +81,8 @@ void SingleInstance::Receive(QLocalSocket* client)
     if (!pending.endsWith('\0'))
         return;
     pending.chop(1);
-    const QStringList files =
-        QString::fromUtf8(pending).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList files
+        = QString::fromUtf8(pending).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     pending.clear();
     client->write("+");
     client->flush();

@@ -5,12 +5,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QToolButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -33,9 +33,9 @@ protected:
     // Saves as an ordinary document and opens it in a new window.
     TEditForm* SaveAndReopen(TEditForm* editor)
     {
-        p.dialogs.saveAnswers = {Path(QStringLiteral("kayit"))};
+        p.dialogs.saveAnswers = { Path(QStringLiteral("kayit")) };
         editor->Saveas1->trigger();
-        p.dialogs.openAnswers = {Path(QStringLiteral("kayit.txt"))};
+        p.dialogs.openAnswers = { Path(QStringLiteral("kayit.txt")) };
         p.frame.Open1->trigger();
         return p.frame.ActiveEditor();
     }
@@ -79,10 +79,11 @@ TEST_F(Editing, DroppedFilesOpenInOrder)
         p.form1.LabeledEdit1->setText(QStringLiteral("pw"));
         QTest::keyClick(p.form1.LabeledEdit1, Qt::Key_Return);
     });
-    Drop(&p.frame, {Path(QStringLiteral("a.txt")), Path(QStringLiteral("b.kpz")),
-                    Path(QStringLiteral("c.doc"))});
-    EXPECT_EQ(seenWhileAsked, QStringList{QStringLiteral("a.txt")});
-    EXPECT_EQ(Titles(p), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.kpz")}));
+    Drop(&p.frame,
+        { Path(QStringLiteral("a.txt")), Path(QStringLiteral("b.kpz")),
+            Path(QStringLiteral("c.doc")) });
+    EXPECT_EQ(seenWhileAsked, QStringList { QStringLiteral("a.txt") });
+    EXPECT_EQ(Titles(p), (QStringList { QStringLiteral("a.txt"), QStringLiteral("b.kpz") }));
     EXPECT_EQ(p.frame.Editors().first()->TargetPath(), Path(QStringLiteral("a.txt")));
     EXPECT_EQ(p.frame.Editors().last()->Editor->Text(), QStringLiteral("x"));
     EXPECT_EQ(p.frame.Edit1->text(), Path(QStringLiteral("c.doc")));
@@ -94,12 +95,12 @@ TEST_F(Editing, DropOntoTheEditorReachesTheMainWindow)
 {
     TEditForm* editor = EditorWith(QStringLiteral("metin"));
     WriteBytes(Path(QStringLiteral("d.txt")), "d");
-    Drop(editor->Editor->viewport(), {Path(QStringLiteral("d.txt"))});
-    EXPECT_EQ(Titles(p), (QStringList{QStringLiteral("Adsız"), QStringLiteral("d.txt")}));
+    Drop(editor->Editor->viewport(), { Path(QStringLiteral("d.txt")) });
+    EXPECT_EQ(Titles(p), (QStringList { QStringLiteral("Adsız"), QStringLiteral("d.txt") }));
     EXPECT_EQ(editor->Editor->Text(), QStringLiteral("metin"));
 }
 
-class IgnoredDrops : public Editing, public ::testing::WithParamInterface<const char*> {};
+class IgnoredDrops : public Editing, public ::testing::WithParamInterface<const char*> { };
 
 TEST_P(IgnoredDrops, OpenNothing)
 {
@@ -108,13 +109,13 @@ TEST_P(IgnoredDrops, OpenNothing)
         QDir(dir.path()).mkpath(name);
     else
         WriteBytes(Path(name), "x");
-    p.frame.OpenDroppedFiles({Path(name)});
+    p.frame.OpenDroppedFiles({ Path(name) });
     EXPECT_EQ(p.WindowCount(), 0);
     EXPECT_TRUE(p.dialogs.asked.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Editing, IgnoredDrops,
-                         ::testing::Values("a.TXT", "a.Txt", "a.KPZ", "a.doc", "txt", "klasor.txt/"));
+    ::testing::Values("a.TXT", "a.Txt", "a.KPZ", "a.doc", "txt", "klasor.txt/"));
 
 TEST_F(Editing, TwoProtectedFilesAskTwiceEvenAfterACancel)
 {
@@ -124,24 +125,24 @@ TEST_F(Editing, TwoProtectedFilesAskTwiceEvenAfterACancel)
     std::function<void(QWidget*)> answer = [&](QWidget*) {
         ++asked;
         if (asked == 1) {
-            WhenModal(answer);  // the second dialog
+            WhenModal(answer); // the second dialog
             QTest::mouseClick(p.form1.SpeedButton2, Qt::LeftButton);
         } else {
             QTest::mouseClick(p.form1.SpeedButton1, Qt::LeftButton);
         }
     };
     WhenModal(answer);
-    p.frame.OpenDroppedFiles({Path(QStringLiteral("1.kpz")), Path(QStringLiteral("2.kpz"))});
+    p.frame.OpenDroppedFiles({ Path(QStringLiteral("1.kpz")), Path(QStringLiteral("2.kpz")) });
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(Titles(p), QStringList{QStringLiteral("2.kpz")});
+    EXPECT_EQ(Titles(p), QStringList { QStringLiteral("2.kpz") });
 }
 
 TEST_F(Editing, AnUnreadableFileEndsTheDrop)
 {
     WriteBytes(Path(QStringLiteral("b.txt")), "b");
-    p.frame.OpenDroppedFiles({Path(QStringLiteral("yok.txt")), Path(QStringLiteral("b.txt"))});
+    p.frame.OpenDroppedFiles({ Path(QStringLiteral("yok.txt")), Path(QStringLiteral("b.txt")) });
     EXPECT_EQ(p.dialogs.Errors().size(), 1);
-    EXPECT_EQ(Titles(p), QStringList{QStringLiteral("yok.txt")});
+    EXPECT_EQ(Titles(p), QStringList { QStringLiteral("yok.txt") });
 }
 
 TEST_F(Editing, LongPathsOpen)
@@ -152,7 +153,7 @@ TEST_F(Editing, LongPathsOpen)
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = folder + QStringLiteral("/belge.txt");
     WriteBytes(path, "uzak");
-    p.frame.OpenDroppedFiles({path});
+    p.frame.OpenDroppedFiles({ path });
     ASSERT_EQ(p.WindowCount(), 1);
     EXPECT_EQ(p.frame.ActiveEditor()->Editor->Text(), QStringLiteral("uzak"));
 }
@@ -160,7 +161,7 @@ TEST_F(Editing, LongPathsOpen)
 TEST_F(Editing, OnlyLocalFilesAreTakenAtDragEnter)
 {
     QMimeData mime;
-    mime.setUrls({QUrl(QStringLiteral("http://example.com/a.txt"))});
+    mime.setUrls({ QUrl(QStringLiteral("http://example.com/a.txt")) });
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&p.frame, &enter);
     EXPECT_FALSE(enter.isAccepted());
@@ -173,7 +174,7 @@ struct MenuCase {
     bool clipboardText;
 };
 
-class EditMenuEnabling : public Editing, public ::testing::WithParamInterface<MenuCase> {};
+class EditMenuEnabling : public Editing, public ::testing::WithParamInterface<MenuCase> { };
 
 TEST_P(EditMenuEnabling, FollowsSelectionAndClipboard)
 {
@@ -184,11 +185,12 @@ TEST_P(EditMenuEnabling, FollowsSelectionAndClipboard)
         QApplication::clipboard()->clear();
     editor->Editor->SetSelStart(1);
     editor->Editor->SetSelLength(GetParam().selection ? 3 : 0);
-    for (QMenu* menu : {editor->Edit1, editor->PopupMenu1}) {
+    for (QMenu* menu : { editor->Edit1, editor->PopupMenu1 }) {
         emit menu->aboutToShow();
-        for (QAction* a : {editor->Paste1, editor->Paste2})
+        for (QAction* a : { editor->Paste1, editor->Paste2 })
             EXPECT_EQ(a->isEnabled(), GetParam().clipboardText);
-        for (QAction* a : {editor->Cut1, editor->Cut2, editor->Copy1, editor->Copy2, editor->Delete1})
+        for (QAction* a :
+            { editor->Cut1, editor->Cut2, editor->Copy1, editor->Copy2, editor->Delete1 })
             EXPECT_EQ(a->isEnabled(), GetParam().selection);
         EXPECT_TRUE(editor->Selectall1->isEnabled());
         emit menu->aboutToHide();
@@ -196,8 +198,8 @@ TEST_P(EditMenuEnabling, FollowsSelectionAndClipboard)
 }
 
 INSTANTIATE_TEST_SUITE_P(Editing, EditMenuEnabling,
-                         ::testing::Values(MenuCase{false, false}, MenuCase{false, true},
-                                           MenuCase{true, false}, MenuCase{true, true}));
+    ::testing::Values(MenuCase { false, false }, MenuCase { false, true }, MenuCase { true, false },
+        MenuCase { true, true }));
 
 TEST_F(Editing, ClipboardCommandsFromTheMenuAndThePopup)
 {
@@ -223,7 +225,7 @@ TEST_F(Editing, AlignmentChecksOneItemAndSurvivesSaving)
 {
     TEditForm* editor = EditorWith(QStringLiteral("sol\nsağ\nsağ da\nsol"));
     editor->Editor->SetSelStart(5);
-    editor->Editor->SetSelLength(6);  // the second and third paragraphs
+    editor->Editor->SetSelLength(6); // the second and third paragraphs
     editor->Right1->trigger();
     EXPECT_FALSE(editor->Left1->isChecked());
     EXPECT_TRUE(editor->Right1->isChecked());
@@ -231,9 +233,11 @@ TEST_F(Editing, AlignmentChecksOneItemAndSurvivesSaving)
     TEditForm* reopened = SaveAndReopen(editor);
     QStringList aligns;
     for (QTextBlock b = reopened->Editor->document()->begin(); b.isValid(); b = b.next())
-        aligns << ((b.blockFormat().alignment() & Qt::AlignRight) ? QStringLiteral("R") : QStringLiteral("L"));
-    EXPECT_EQ(aligns, (QStringList{QStringLiteral("L"), QStringLiteral("R"), QStringLiteral("R"),
-                                   QStringLiteral("L")}));
+        aligns << ((b.blockFormat().alignment() & Qt::AlignRight) ? QStringLiteral("R")
+                                                                  : QStringLiteral("L"));
+    EXPECT_EQ(aligns,
+        (QStringList {
+            QStringLiteral("L"), QStringLiteral("R"), QStringLiteral("R"), QStringLiteral("L") }));
     EXPECT_TRUE(reopened->Left1->isChecked()) << "check marks belong to each window";
 }
 
@@ -263,13 +267,14 @@ TEST_F(Editing, FontWithColourGoesToTheSelectionAndIsSaved)
     editor->Editor->SetSelLength(6);
     QFont font(QStringLiteral("DejaVu Serif"), 15);
     font.setItalic(true);
-    p.dialogs.fontAnswer = DialogProvider::FontChoice{font, QColor(0, 128, 0)};
+    p.dialogs.fontAnswer = DialogProvider::FontChoice { font, QColor(0, 128, 0) };
     editor->Font1->trigger();
     EXPECT_EQ(p.dialogs.asked.value(0), QStringLiteral("font|") + editor->Editor->font().family());
     TEditForm* reopened = SaveAndReopen(editor);
     QTextCursor at(reopened->Editor->document());
     at.setPosition(7);
-    EXPECT_EQ(at.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(
+        at.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("DejaVu Serif"));
     EXPECT_DOUBLE_EQ(at.charFormat().fontPointSize(), 15);
     EXPECT_TRUE(at.charFormat().fontItalic());
     EXPECT_EQ(at.charFormat().foreground().color(), QColor(0, 128, 0));
@@ -307,12 +312,13 @@ TEST_F(Editing, PrintsTheWholeDocumentTitledWithItsPath)
     editor->Printersetup1->trigger();
     editor->Print1->trigger();
     ASSERT_TRUE(p.dialogs.Errors().isEmpty()) << p.dialogs.Errors().join(u' ').toStdString();
-    const QString info = Tool(QStringLiteral("pdfinfo"), {p.dialogs.printToPdf});
+    const QString info = Tool(QStringLiteral("pdfinfo"), { p.dialogs.printToPdf });
     ASSERT_FALSE(info.isEmpty()) << "pdfinfo (poppler-utils) is needed";
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Şifreli Dosya.kpz"))));
     const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
     EXPECT_GT(pages.captured(1).toInt(), 1);
-    const QString printed = Tool(QStringLiteral("pdftotext"), {p.dialogs.printToPdf, QStringLiteral("-")});
+    const QString printed
+        = Tool(QStringLiteral("pdftotext"), { p.dialogs.printToPdf, QStringLiteral("-") });
     EXPECT_TRUE(printed.contains(QStringLiteral("Satır 1 çiçek")));
     EXPECT_TRUE(printed.contains(QStringLiteral("Satır 200 çiçek")));
 }
@@ -334,10 +340,10 @@ const QRegularExpression kStamp(
 struct StampCase {
     const char* name;
     QString before;
-    QStringList kept;  // the lines before the stamp
+    QStringList kept; // the lines before the stamp
 };
 
-class Stamp : public Editing, public ::testing::WithParamInterface<StampCase> {};
+class Stamp : public Editing, public ::testing::WithParamInterface<StampCase> { };
 
 TEST_P(Stamp, AppendsALastLine)
 {
@@ -352,13 +358,12 @@ TEST_P(Stamp, AppendsALastLine)
     EXPECT_TRUE(editor->Editor->Modified());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Editing, Stamp,
-    ::testing::Values(StampCase{"Empty", QString(), {}},
-                      StampCase{"AfterText", QStringLiteral("a"), {QStringLiteral("a")}},
-                      StampCase{"AfterAClosingBreak", QStringLiteral("a\n"), {QStringLiteral("a")}},
-                      StampCase{"AfterABlankLine", QStringLiteral("a\n\n"),
-                                {QStringLiteral("a"), QString()}}),
+INSTANTIATE_TEST_SUITE_P(Editing, Stamp,
+    ::testing::Values(StampCase { "Empty", QString(), {} },
+        StampCase { "AfterText", QStringLiteral("a"), { QStringLiteral("a") } },
+        StampCase { "AfterAClosingBreak", QStringLiteral("a\n"), { QStringLiteral("a") } },
+        StampCase {
+            "AfterABlankLine", QStringLiteral("a\n\n"), { QStringLiteral("a"), QString() } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct NumberCase {
@@ -369,7 +374,7 @@ struct NumberCase {
     QString after;
 };
 
-class Numbering : public Editing, public ::testing::WithParamInterface<NumberCase> {};
+class Numbering : public Editing, public ::testing::WithParamInterface<NumberCase> { };
 
 TEST_P(Numbering, NumbersEveryLine)
 {
@@ -382,18 +387,16 @@ TEST_P(Numbering, NumbersEveryLine)
     EXPECT_EQ(editor->r->Text(), QString());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Editing, Numbering,
-    ::testing::Values(
-        NumberCase{"ThreeLines", QStringLiteral("a\nb\nc"), false, 1,
-                   QStringLiteral("1-) a\r\n2-) b\r\n3-) c\r\n")},
-        NumberCase{"BlankLinesToo", QStringLiteral("a\n\nc\n"), false, 1,
-                   QStringLiteral("1-) a\r\n2-) \r\n3-) c\r\n")},
-        NumberCase{"Twice", QStringLiteral("a\nb"), false, 2,
-                   QStringLiteral("1-) 1-) a\r\n2-) 2-) b\r\n")},
-        NumberCase{"EmptyStaysEmpty", QString(), true, 1, QString()},
-        NumberCase{"WrapOnShortLines", QStringLiteral("x\ny"), true, 1,
-                   QStringLiteral("1-) x\r\n2-) y\r\n")}),
+INSTANTIATE_TEST_SUITE_P(Editing, Numbering,
+    ::testing::Values(NumberCase { "ThreeLines", QStringLiteral("a\nb\nc"), false, 1,
+                          QStringLiteral("1-) a\r\n2-) b\r\n3-) c\r\n") },
+        NumberCase { "BlankLinesToo", QStringLiteral("a\n\nc\n"), false, 1,
+            QStringLiteral("1-) a\r\n2-) \r\n3-) c\r\n") },
+        NumberCase { "Twice", QStringLiteral("a\nb"), false, 2,
+            QStringLiteral("1-) 1-) a\r\n2-) 2-) b\r\n") },
+        NumberCase { "EmptyStaysEmpty", QString(), true, 1, QString() },
+        NumberCase { "WrapOnShortLines", QStringLiteral("x\ny"), true, 1,
+            QStringLiteral("1-) x\r\n2-) y\r\n") }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Editing, NumberingWhileWrappingNumbersDisplayLines)
@@ -403,12 +406,13 @@ TEST_F(Editing, NumberingWhileWrappingNumbersDisplayLines)
     Settle();
     const int lines = editor->Editor->Lines().Count();
     ASSERT_GT(lines, 1);
-    editor->Wordwrap1->trigger();  // off: the numbered lines are paragraphs now
+    editor->Wordwrap1->trigger(); // off: the numbered lines are paragraphs now
     editor->Wordwrap1->trigger();
     editor->SatrNumaralandr1->trigger();
     editor->Wordwrap1->trigger();
     EXPECT_EQ(editor->Editor->Lines().Count(), lines);
-    EXPECT_TRUE(editor->Editor->Lines().Get(lines - 1).startsWith(QString::number(lines) + QStringLiteral("-) ")));
+    EXPECT_TRUE(editor->Editor->Lines().Get(lines - 1).startsWith(
+        QString::number(lines) + QStringLiteral("-) ")));
 }
 
 TEST_F(Editing, NumberingDropsFormatting)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui_support.h"
 #include "codec_support.h"
+#include "gui_support.h"
 
 #include <QBuffer>
 #include <QFile>

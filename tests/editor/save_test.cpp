@@ -30,9 +30,9 @@ protected:
 TEST_F(Saving, UntitledOrdinaryAsksForANameAndWritesRtf)
 {
     TEditForm* editor = EditorWith(QStringLiteral("ilk\n\nson"));
-    p.dialogs.saveAnswers = {Path("notlar")};
+    p.dialogs.saveAnswers = { Path("notlar") };
     editor->Save1->trigger();
-    EXPECT_EQ(p.dialogs.asked, QStringList{QStringLiteral("save|Normal Metin (*.txt)|*.txt")});
+    EXPECT_EQ(p.dialogs.asked, QStringList { QStringLiteral("save|Normal Metin (*.txt)|*.txt") });
     EXPECT_TRUE(ReadBytes(Path("notlar.txt")).startsWith("{\\rtf1\\ansi\\ansicpg1254"));
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("notlar.txt"));
     EXPECT_EQ(editor->DocPath, Path("notlar.txt"));
@@ -48,12 +48,12 @@ TEST_F(Saving, UntitledProtectedWritesTheKpzWithThePasswordFirst)
 {
     TEditForm* editor = EditorWith(QStringLiteral("Sevgili Ayşe,\n\nnasılsın?"));
     UseProtectedMode(editor, QStringLiteral("Şifre1"));
-    p.dialogs.saveAnswers = {Path("mektup")};
+    p.dialogs.saveAnswers = { Path("mektup") };
     editor->Save1->trigger();
-    EXPECT_EQ(p.dialogs.asked, QStringList{QStringLiteral("save|Şifreli Dosya(.kpz)|*.kpz")});
+    EXPECT_EQ(p.dialogs.asked, QStringList { QStringLiteral("save|Şifreli Dosya(.kpz)|*.kpz") });
     EXPECT_EQ(PayloadLines(Path("mektup.kpz")),
-              (QStringList{QStringLiteral("Şifre1"), QStringLiteral("Sevgili Ayşe,"), QString(),
-                           QStringLiteral("nasılsın?")}));
+        (QStringList { QStringLiteral("Şifre1"), QStringLiteral("Sevgili Ayşe,"), QString(),
+            QStringLiteral("nasılsın?") }));
     EXPECT_EQ(editor->Editor->Text(), QStringLiteral("Sevgili Ayşe,\r\n\r\nnasılsın?"));
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("mektup.kpz"));
     EXPECT_FALSE(editor->Editor->Modified());
@@ -64,7 +64,7 @@ TEST_F(Saving, ProtectedFileLayout)
 {
     TEditForm* editor = EditorWith(QString(300, u'ş'));
     UseProtectedMode(editor, QStringLiteral("x"));
-    p.dialogs.saveAnswers = {Path("uzun.kpz")};
+    p.dialogs.saveAnswers = { Path("uzun.kpz") };
     editor->Save1->trigger();
     const QByteArray bytes = ReadBytes(Path("uzun.kpz"));
     ASSERT_TRUE(bytes.endsWith("\r\n`\r\n"));
@@ -87,7 +87,7 @@ TEST_F(Saving, LoadedTxtSavedProtectedWritesTheKpzBesideItAndBack)
     editor->Save1->trigger();
     EXPECT_TRUE(p.dialogs.asked.isEmpty());
     EXPECT_EQ(PayloadLines(Path("a.kpz")),
-              (QStringList{QStringLiteral("gizli"), QStringLiteral("yeni metin")}));
+        (QStringList { QStringLiteral("gizli"), QStringLiteral("yeni metin") }));
     EXPECT_EQ(ReadBytes(Path("a.txt")), "eski metin");
     EXPECT_EQ(editor->DocPath, Path("a.txt"));
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("a.txt"));
@@ -103,7 +103,7 @@ TEST_F(Saving, ExistingNameIsNotExtendedTwice)
 {
     WriteBytes(Path("a.txt"), "eski");
     TEditForm* editor = EditorWith(QStringLiteral("yeni"));
-    p.dialogs.saveAnswers = {Path("a.txt")};
+    p.dialogs.saveAnswers = { Path("a.txt") };
     editor->Saveas1->trigger();
     EXPECT_FALSE(QFileInfo::exists(Path("a.txt.txt")));
     EXPECT_TRUE(ReadBytes(Path("a.txt")).startsWith("{\\rtf1"));
@@ -128,18 +128,18 @@ struct PromptCase {
     bool written;
 };
 
-class SavePrompt : public Saving, public ::testing::WithParamInterface<PromptCase> {};
+class SavePrompt : public Saving, public ::testing::WithParamInterface<PromptCase> { };
 
 TEST_P(SavePrompt, AnswersDecide)
 {
     QPointer<TEditForm> editor = EditorWith(QStringLiteral("değişti"));
-    p.dialogs.confirmAnswers = {GetParam().answers.begin(), GetParam().answers.end()};
+    p.dialogs.confirmAnswers = { GetParam().answers.begin(), GetParam().answers.end() };
     if (GetParam().nameGiven)
-        p.dialogs.saveAnswers = {Path("kayit")};
+        p.dialogs.saveAnswers = { Path("kayit") };
     editor->Close1->trigger();
     Settle();
     EXPECT_EQ(p.dialogs.asked.value(0),
-              QStringLiteral("confirm|Adsız içindeki değişiklikler kaydedilsin mi?"));
+        QStringLiteral("confirm|Adsız içindeki değişiklikler kaydedilsin mi?"));
     EXPECT_EQ(editor.isNull(), GetParam().closes);
     EXPECT_EQ(QFileInfo::exists(Path("kayit.txt")), GetParam().written);
     if (!GetParam().closes) {
@@ -147,12 +147,11 @@ TEST_P(SavePrompt, AnswersDecide)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Saving, SavePrompt,
-    ::testing::Values(PromptCase{"Cancel", {Answer::Cancel}, true, false, false},
-                      PromptCase{"No", {Answer::No}, true, true, false},
-                      PromptCase{"Yes", {Answer::Yes}, true, true, true},
-                      PromptCase{"YesThenCancelledSaveAs", {Answer::Yes}, false, false, false}),
+INSTANTIATE_TEST_SUITE_P(Saving, SavePrompt,
+    ::testing::Values(PromptCase { "Cancel", { Answer::Cancel }, true, false, false },
+        PromptCase { "No", { Answer::No }, true, true, false },
+        PromptCase { "Yes", { Answer::Yes }, true, true, true },
+        PromptCase { "YesThenCancelledSaveAs", { Answer::Yes }, false, false, false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Saving, UnmodifiedWindowClosesWithoutAsking)
@@ -170,12 +169,12 @@ TEST_F(Saving, EmptyPasswordThroughThePromptGivesAnEmptyFirstParagraph)
 {
     QPointer<TEditForm> editor = EditorWith(QStringLiteral("metin"));
     UseProtectedMode(editor, QString());
-    p.dialogs.confirmAnswers = {Answer::Yes};
-    p.dialogs.saveAnswers = {Path("bos")};
+    p.dialogs.confirmAnswers = { Answer::Yes };
+    p.dialogs.saveAnswers = { Path("bos") };
     editor->Close1->trigger();
     Settle();
     EXPECT_TRUE(editor.isNull());
-    EXPECT_EQ(PayloadLines(Path("bos.kpz")), (QStringList{QString(), QStringLiteral("metin")}));
+    EXPECT_EQ(PayloadLines(Path("bos.kpz")), (QStringList { QString(), QStringLiteral("metin") }));
 }
 
 TEST_F(Saving, ExitStopsAtTheFirstCancel)
@@ -184,7 +183,7 @@ TEST_F(Saving, ExitStopsAtTheFirstCancel)
     TEditForm* second = EditorWith(QStringLiteral("iki"));
     (void)first;
     (void)second;
-    p.dialogs.confirmAnswers = {Answer::Cancel};
+    p.dialogs.confirmAnswers = { Answer::Cancel };
     p.frame.Exit1->trigger();
     Settle();
     EXPECT_EQ(p.dialogs.asked.size(), 1);
@@ -192,7 +191,7 @@ TEST_F(Saving, ExitStopsAtTheFirstCancel)
     EXPECT_TRUE(p.frame.isVisible());
 
     p.dialogs.asked.clear();
-    p.dialogs.confirmAnswers = {Answer::No, Answer::No};
+    p.dialogs.confirmAnswers = { Answer::No, Answer::No };
     p.frame.Exit1->trigger();
     EXPECT_EQ(p.dialogs.asked.size(), 2);
     EXPECT_FALSE(p.frame.isVisible());
@@ -203,23 +202,24 @@ TEST_F(Saving, ExitStopsAtTheFirstCancel)
 TEST_F(Saving, MissingFolderIsReported)
 {
     TEditForm* editor = EditorWith(QStringLiteral("metin"));
-    p.dialogs.saveAnswers = {Path("yok/notlar")};
+    p.dialogs.saveAnswers = { Path("yok/notlar") };
     editor->Save1->trigger();
     EXPECT_EQ(p.dialogs.Errors(),
-              QStringList{QStringLiteral("error|Cannot create file %1.")
-                              .arg(QDir::toNativeSeparators(Path("yok/notlar.txt")))});
+        QStringList { QStringLiteral("error|Cannot create file %1.")
+                          .arg(QDir::toNativeSeparators(Path("yok/notlar.txt"))) });
     EXPECT_TRUE(editor->Editor->Modified());
 }
 
 TEST_F(Saving, FolderAsTargetIsReported)
 {
-    for (const bool protectedMode : {false, true}) {
-        ASSERT_TRUE(QDir(dir.path()).mkpath(protectedMode ? QStringLiteral("k.kpz") : QStringLiteral("k.txt")));
+    for (const bool protectedMode : { false, true }) {
+        ASSERT_TRUE(QDir(dir.path())
+                        .mkpath(protectedMode ? QStringLiteral("k.kpz") : QStringLiteral("k.txt")));
         TEditForm* editor = EditorWith(QStringLiteral("metin"));
         if (protectedMode)
             UseProtectedMode(editor, QStringLiteral("x"));
         p.dialogs.asked.clear();
-        p.dialogs.saveAnswers = {Path("k")};
+        p.dialogs.saveAnswers = { Path("k") };
         editor->Save1->trigger();
         EXPECT_EQ(p.dialogs.Errors().size(), 1) << protectedMode;
         EXPECT_TRUE(editor->Editor->Modified()) << protectedMode;
@@ -242,9 +242,9 @@ TEST_F(Saving, FullDiskKeepsTheOldFile)
         GTEST_SKIP() << "needs root to mount a small file system";
     const QString small = Path("small");
     QDir().mkpath(small);
-    if (!RunCommand(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                       QStringLiteral("-o"), QStringLiteral("size=64k"),
-                                       QStringLiteral("tmpfs"), small}))
+    if (!RunCommand(QStringLiteral("mount"),
+            { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                QStringLiteral("size=64k"), QStringLiteral("tmpfs"), small }))
         GTEST_SKIP() << "cannot mount tmpfs here";
     const QString target = small + QStringLiteral("/eski.txt");
     const QString kpz = small + QStringLiteral("/eski.kpz");
@@ -267,7 +267,7 @@ TEST_F(Saving, FullDiskKeepsTheOldFile)
     EXPECT_EQ(p.dialogs.Errors().size(), 2);
     EXPECT_EQ(ReadBytes(kpz), "#86)C\r\n`\r\n");
     EXPECT_TRUE(editor->Editor->Modified());
-    RunCommand(QStringLiteral("umount"), {small});
+    RunCommand(QStringLiteral("umount"), { small });
 }
 
 TEST_F(Saving, FailedRenameKeepsTheOldFile)
@@ -275,17 +275,18 @@ TEST_F(Saving, FailedRenameKeepsTheOldFile)
     const QString target = Path("kilitli.txt");
     WriteBytes(target, "eski metin");
     // An immutable file cannot be replaced, while its folder still takes new files.
-    if (!RunCommand(QStringLiteral("chattr"), {QStringLiteral("+i"), target}))
+    if (!RunCommand(QStringLiteral("chattr"), { QStringLiteral("+i"), target }))
         GTEST_SKIP() << "chattr +i is not available here";
     TEditForm* editor = EditorWith(QStringLiteral("yeni metin"));
     editor->DocPath = target;
     editor->Edit3->setText(target);
     editor->Save1->trigger();
-    RunCommand(QStringLiteral("chattr"), {QStringLiteral("-i"), target});
+    RunCommand(QStringLiteral("chattr"), { QStringLiteral("-i"), target });
     EXPECT_EQ(p.dialogs.Errors().size(), 1);
     EXPECT_EQ(ReadBytes(target), "eski metin");
     EXPECT_TRUE(editor->Editor->Modified());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kilitli.txt")})
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("kilitli.txt") })
         << "no temporary file is left behind";
 }
 

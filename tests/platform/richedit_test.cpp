@@ -31,7 +31,7 @@ struct CountCase {
     QStringList lines;
 };
 
-class LinesOfParagraphs : public ::testing::TestWithParam<CountCase> {};
+class LinesOfParagraphs : public ::testing::TestWithParam<CountCase> { };
 
 TEST_P(LinesOfParagraphs, CountAndGet)
 {
@@ -42,32 +42,30 @@ TEST_P(LinesOfParagraphs, CountAndGet)
     EXPECT_EQ(AllLines(edit), GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RichEdit, LinesOfParagraphs,
-    ::testing::Values(
-        CountCase{"Empty", QString(), {}},
-        CountCase{"OneLine", QStringLiteral("a"), {QStringLiteral("a")}},
-        CountCase{"ClosingBreakNotCounted", QStringLiteral("a\r\n"), {QStringLiteral("a")}},
-        CountCase{"BlankLinesCount", QStringLiteral("a\r\n\r\nb"),
-                  {QStringLiteral("a"), QString(), QStringLiteral("b")}},
-        CountCase{"OnlyTheLastEmptyLineIsDropped", QStringLiteral("a\n\n"),
-                  {QStringLiteral("a"), QString()}},
-        CountCase{"LoneBreak", QStringLiteral("\r"), {QString()}},
-        CountCase{"LongLineIsOneParagraph", QString(5000, u'x'), {QString(5000, u'x')}}),
+INSTANTIATE_TEST_SUITE_P(RichEdit, LinesOfParagraphs,
+    ::testing::Values(CountCase { "Empty", QString(), {} },
+        CountCase { "OneLine", QStringLiteral("a"), { QStringLiteral("a") } },
+        CountCase { "ClosingBreakNotCounted", QStringLiteral("a\r\n"), { QStringLiteral("a") } },
+        CountCase { "BlankLinesCount", QStringLiteral("a\r\n\r\nb"),
+            { QStringLiteral("a"), QString(), QStringLiteral("b") } },
+        CountCase { "OnlyTheLastEmptyLineIsDropped", QStringLiteral("a\n\n"),
+            { QStringLiteral("a"), QString() } },
+        CountCase { "LoneBreak", QStringLiteral("\r"), { QString() } },
+        CountCase { "LongLineIsOneParagraph", QString(5000, u'x'), { QString(5000, u'x') } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct EditCase {
     const char* name;
     QString before;
     std::function<void(TRichEditStrings&)> op;
-    QString after;  // Text(): CR LF between lines
+    QString after; // Text(): CR LF between lines
 };
 
-class LinesEditing : public ::testing::TestWithParam<EditCase> {};
+class LinesEditing : public ::testing::TestWithParam<EditCase> { };
 
 TEST_P(LinesEditing, ChangesTheText)
 {
-    for (const bool wrap : {false, true}) {
+    for (const bool wrap : { false, true }) {
         TRichEdit edit;
         edit.resize(600, 300);
         edit.SetWordWrap(wrap);
@@ -77,37 +75,35 @@ TEST_P(LinesEditing, ChangesTheText)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RichEdit, LinesEditing,
-    ::testing::Values(
-        EditCase{"PutOnEmpty", QString(), [](auto& l) { l.Put(0, QStringLiteral("x")); },
-                 QStringLiteral("x")},
-        EditCase{"PutReplacesOneLine", QStringLiteral("a\nb\nc"),
-                 [](auto& l) { l.Put(1, QStringLiteral("B")); }, QStringLiteral("a\r\nB\r\nc")},
-        EditCase{"AddToEmpty", QString(), [](auto& l) { l.Add(QStringLiteral("x")); },
-                 QStringLiteral("x")},
-        EditCase{"AddAfterTheLastLine", QStringLiteral("a"),
-                 [](auto& l) { l.Add(QStringLiteral("x")); }, QStringLiteral("a\r\nx")},
-        EditCase{"AddIntoTheFinalEmptyLine", QStringLiteral("a\r\n"),
-                 [](auto& l) { l.Add(QStringLiteral("x")); }, QStringLiteral("a\r\nx")},
-        EditCase{"AddKeepsBlankLines", QStringLiteral("a\n\n"),
-                 [](auto& l) { l.Add(QStringLiteral("x")); }, QStringLiteral("a\r\n\r\nx")},
-        EditCase{"AddEmptyLines", QString(),
-                 [](auto& l) {
-                     l.Add(QString());
-                     l.Add(QString());
-                     l.Add(QStringLiteral("x"));
-                 },
-                 QStringLiteral("\r\n\r\nx")},
-        EditCase{"DeleteFirst", QStringLiteral("şifre\na\n\nb"), [](auto& l) { l.Delete(0); },
-                 QStringLiteral("a\r\n\r\nb")},
-        EditCase{"DeleteLast", QStringLiteral("a\nb\nc"), [](auto& l) { l.Delete(2); },
-                 QStringLiteral("a\r\nb")},
-        EditCase{"DeleteOnlyLine", QStringLiteral("şifre"), [](auto& l) { l.Delete(0); },
-                 QString()},
-        EditCase{"DeleteOutOfRangeDoesNothing", QStringLiteral("a"), [](auto& l) { l.Delete(5); },
-                 QStringLiteral("a")},
-        EditCase{"Clear", QStringLiteral("a\nb"), [](auto& l) { l.Clear(); }, QString()}),
+INSTANTIATE_TEST_SUITE_P(RichEdit, LinesEditing,
+    ::testing::Values(EditCase { "PutOnEmpty", QString(),
+                          [](auto& l) { l.Put(0, QStringLiteral("x")); }, QStringLiteral("x") },
+        EditCase { "PutReplacesOneLine", QStringLiteral("a\nb\nc"),
+            [](auto& l) { l.Put(1, QStringLiteral("B")); }, QStringLiteral("a\r\nB\r\nc") },
+        EditCase { "AddToEmpty", QString(), [](auto& l) { l.Add(QStringLiteral("x")); },
+            QStringLiteral("x") },
+        EditCase { "AddAfterTheLastLine", QStringLiteral("a"),
+            [](auto& l) { l.Add(QStringLiteral("x")); }, QStringLiteral("a\r\nx") },
+        EditCase { "AddIntoTheFinalEmptyLine", QStringLiteral("a\r\n"),
+            [](auto& l) { l.Add(QStringLiteral("x")); }, QStringLiteral("a\r\nx") },
+        EditCase { "AddKeepsBlankLines", QStringLiteral("a\n\n"),
+            [](auto& l) { l.Add(QStringLiteral("x")); }, QStringLiteral("a\r\n\r\nx") },
+        EditCase { "AddEmptyLines", QString(),
+            [](auto& l) {
+                l.Add(QString());
+                l.Add(QString());
+                l.Add(QStringLiteral("x"));
+            },
+            QStringLiteral("\r\n\r\nx") },
+        EditCase { "DeleteFirst", QStringLiteral("şifre\na\n\nb"), [](auto& l) { l.Delete(0); },
+            QStringLiteral("a\r\n\r\nb") },
+        EditCase { "DeleteLast", QStringLiteral("a\nb\nc"), [](auto& l) { l.Delete(2); },
+            QStringLiteral("a\r\nb") },
+        EditCase {
+            "DeleteOnlyLine", QStringLiteral("şifre"), [](auto& l) { l.Delete(0); }, QString() },
+        EditCase { "DeleteOutOfRangeDoesNothing", QStringLiteral("a"), [](auto& l) { l.Delete(5); },
+            QStringLiteral("a") },
+        EditCase { "Clear", QStringLiteral("a\nb"), [](auto& l) { l.Clear(); }, QString() }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RichEdit, WordWrapCountsDisplayLines)
@@ -132,15 +128,16 @@ TEST(RichEdit, WordWrapCountsDisplayLines)
     EXPECT_EQ(joined, paragraph);
 
     edit.SetWordWrap(false);
-    EXPECT_EQ(AllLines(edit), (QStringList{paragraph, QStringLiteral("son")}));
+    EXPECT_EQ(AllLines(edit), (QStringList { paragraph, QStringLiteral("son") }));
     edit.SetWordWrap(true);
     EXPECT_EQ(edit.Lines().Count(), count);
 
     // A display line that is not the end of its paragraph goes without a break.
     const QString second = edit.Lines().Get(1);
     edit.Lines().Delete(1);
-    EXPECT_EQ(edit.Text(), QString(paragraph).remove(edit.Lines().Get(0).size(), second.size())
-                               + QStringLiteral("\r\nson\r\n"));
+    EXPECT_EQ(edit.Text(),
+        QString(paragraph).remove(edit.Lines().Get(0).size(), second.size())
+            + QStringLiteral("\r\nson\r\n"));
 }
 
 TEST(RichEdit, TextUsesCrLfAndLineBreaks)
@@ -156,7 +153,7 @@ struct LoadCase {
     QStringList lines;
 };
 
-class Loading : public ::testing::TestWithParam<LoadCase> {};
+class Loading : public ::testing::TestWithParam<LoadCase> { };
 
 TEST_P(Loading, ReadsRtfOrPlainText)
 {
@@ -169,16 +166,17 @@ TEST_P(Loading, ReadsRtfOrPlainText)
     EXPECT_EQ(AllLines(edit), GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RichEdit, Loading,
+INSTANTIATE_TEST_SUITE_P(RichEdit, Loading,
     ::testing::Values(
-        LoadCase{"Rtf", "{\\rtf1 a\\par b}", {QStringLiteral("a"), QStringLiteral("b")}},
-        LoadCase{"PlainBracesKept", "{ \"a\": 1 }", {QStringLiteral("{ \"a\": 1 }")}},
-        LoadCase{"Utf8WithBom", "\xef\xbb\xbf\xc5\x9f\xc4\xb1", {QStringLiteral("şı")}},
-        LoadCase{"Windows1254", "\xfe\xfd\r\n\xd0", {QStringLiteral("şı"), QStringLiteral("Ğ")}},
-        LoadCase{"EveryLineEnd", "a\r\nb\rc\nd", {QStringLiteral("a"), QStringLiteral("b"),
-                                                   QStringLiteral("c"), QStringLiteral("d")}},
-        LoadCase{"Empty", "", {}}),
+        LoadCase { "Rtf", "{\\rtf1 a\\par b}", { QStringLiteral("a"), QStringLiteral("b") } },
+        LoadCase { "PlainBracesKept", "{ \"a\": 1 }", { QStringLiteral("{ \"a\": 1 }") } },
+        LoadCase { "Utf8WithBom", "\xef\xbb\xbf\xc5\x9f\xc4\xb1", { QStringLiteral("şı") } },
+        LoadCase {
+            "Windows1254", "\xfe\xfd\r\n\xd0", { QStringLiteral("şı"), QStringLiteral("Ğ") } },
+        LoadCase { "EveryLineEnd", "a\r\nb\rc\nd",
+            { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                QStringLiteral("d") } },
+        LoadCase { "Empty", "", {} }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RichEdit, LoadsFixturesFromFiles)
@@ -186,15 +184,16 @@ TEST(RichEdit, LoadsFixturesFromFiles)
     TRichEdit edit;
     edit.SetWordWrap(false);
     edit.Lines().LoadFromFile(Fixture("plain-utf8.txt"));
-    EXPECT_EQ(AllLines(edit), (QStringList{QStringLiteral("Çalışkan öğrenci"),
-                                           QStringLiteral("{ \"a\": 1 }"),
-                                           QStringLiteral("son satır")}));
+    EXPECT_EQ(AllLines(edit),
+        (QStringList { QStringLiteral("Çalışkan öğrenci"), QStringLiteral("{ \"a\": 1 }"),
+            QStringLiteral("son satır") }));
     edit.Lines().LoadFromFile(Fixture("plain-cp1254.txt"));
     EXPECT_EQ(AllLines(edit),
-              (QStringList{QStringLiteral("Çalışkan öğrenci"), QString(), QStringLiteral("ŞİĞ")}));
+        (QStringList { QStringLiteral("Çalışkan öğrenci"), QString(), QStringLiteral("ŞİĞ") }));
     edit.Lines().LoadFromFile(Fixture("richedit20.rtf"));
-    EXPECT_EQ(AllLines(edit), (QStringList{QStringLiteral("Ünlü çiçek"), QString(),
-                                           QStringLiteral("kalın ince"), QStringLiteral("α euro")}));
+    EXPECT_EQ(AllLines(edit),
+        (QStringList { QStringLiteral("Ünlü çiçek"), QString(), QStringLiteral("kalın ince"),
+            QStringLiteral("α euro") }));
 }
 
 TEST(RichEdit, SaveAndLoadKeepTextAndAlignment)
@@ -215,8 +214,9 @@ TEST(RichEdit, SaveAndLoadKeepTextAndAlignment)
     TRichEdit back;
     back.Lines().LoadFromFile(path);
     EXPECT_EQ(back.Text(), edit.Text());
-    EXPECT_EQ(back.document()->findBlockByNumber(1).blockFormat().alignment() & Qt::AlignHorizontal_Mask,
-              Qt::AlignHCenter);
+    EXPECT_EQ(
+        back.document()->findBlockByNumber(1).blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+        Qt::AlignHCenter);
 }
 
 TEST(RichEdit, FileErrorsNameTheFile)
@@ -228,14 +228,16 @@ TEST(RichEdit, FileErrorsNameTheFile)
         edit.Lines().LoadFromFile(missing);
         FAIL() << "no error";
     } catch (const YazmiraError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(missing));
+        EXPECT_EQ(
+            e.message(), QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(missing));
     }
     const QString noFolder = dir.filePath(QStringLiteral("yok/belge.txt"));
     try {
         edit.Lines().SaveToFile(noFolder);
         FAIL() << "no error";
     } catch (const YazmiraError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(noFolder));
+        EXPECT_EQ(e.message(),
+            QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(noFolder));
     }
     EXPECT_THROW(edit.Lines().LoadFromFile(dir.path()), YazmiraError);
 }
@@ -282,7 +284,8 @@ TEST(RichEdit, SelAttributesApplyFontAndColourToTheSelection)
     edit.SetSelAttributes(font, QColor(200, 0, 0));
     QTextCursor at(edit.document());
     at.setPosition(6);
-    EXPECT_EQ(at.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Courier New"));
+    EXPECT_EQ(
+        at.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Courier New"));
     EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
     EXPECT_EQ(at.charFormat().foreground().color(), QColor(200, 0, 0));
     at.setPosition(2);

@@ -19,7 +19,7 @@ struct TextRun {
     bool italic = false;
     bool underline = false;
     bool strike = false;
-    QColor color = QColor();  // invalid: automatic
+    QColor color = QColor(); // invalid: automatic
 };
 
 struct Paragraph {
@@ -30,7 +30,7 @@ struct Paragraph {
 QTextCharFormat FormatOf(const TextRun& run)
 {
     QTextCharFormat f;
-    f.setFontFamilies(QStringList{run.family});
+    f.setFontFamilies(QStringList { run.family });
     f.setFontPointSize(run.points);
     f.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
     f.setFontItalic(run.italic);
@@ -60,10 +60,11 @@ std::vector<Paragraph> Extract(const QTextDocument& doc)
 {
     std::vector<Paragraph> out;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        Paragraph p{block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, {}};
+        Paragraph p { block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, {} };
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
-            TextRun r{it.fragment().text(), f.fontFamilies().toStringList().value(0), f.fontPointSize()};
+            TextRun r { it.fragment().text(), f.fontFamilies().toStringList().value(0),
+                f.fontPointSize() };
             r.bold = f.fontWeight() >= QFont::Bold;
             r.italic = f.fontItalic();
             r.underline = f.fontUnderline();
@@ -119,22 +120,23 @@ const QString kTurkish = QStringLiteral("Çalışkan öğrenci ĞÜŞİÖÇ ğü
 
 TEST(RtfRoundTrip, KeepsParagraphsAlignmentAndCharacterFormats)
 {
-    const std::vector<Paragraph> paragraphs{
-        {Qt::AlignLeft, {{kTurkish, QStringLiteral("Tahoma"), 10}}},
-        {Qt::AlignLeft, {}},
-        {Qt::AlignHCenter,
-         {{QStringLiteral("kalın"), QStringLiteral("Times New Roman"), 14, true},
-          {QStringLiteral(" eğik"), QStringLiteral("Times New Roman"), 14, false, true},
-          {QStringLiteral(" altı çizili"), QStringLiteral("Arial"), 8, false, false, true}}},
-        {Qt::AlignLeft, {}},
-        {Qt::AlignRight,
-         {{QStringLiteral("üstü çizili"), QStringLiteral("Courier New"), 11.5, false, false,
-           false, true},
-          {QStringLiteral(" kırmızı"), QStringLiteral("Courier New"), 11.5, true, true, true,
-           true, QColor(255, 0, 0)},
-          {QStringLiteral(" { \\ } \ttab"), QStringLiteral("Tahoma"), 9, false, false, false,
-           false, QColor(0, 128, 64)}}},
-        {Qt::AlignLeft, {{QStringLiteral("son"), QStringLiteral("Tahoma"), 10}}},
+    const std::vector<Paragraph> paragraphs {
+        { Qt::AlignLeft, { { kTurkish, QStringLiteral("Tahoma"), 10 } } },
+        { Qt::AlignLeft, {} },
+        { Qt::AlignHCenter,
+            { { QStringLiteral("kalın"), QStringLiteral("Times New Roman"), 14, true },
+                { QStringLiteral(" eğik"), QStringLiteral("Times New Roman"), 14, false, true },
+                { QStringLiteral(" altı çizili"), QStringLiteral("Arial"), 8, false, false,
+                    true } } },
+        { Qt::AlignLeft, {} },
+        { Qt::AlignRight,
+            { { QStringLiteral("üstü çizili"), QStringLiteral("Courier New"), 11.5, false, false,
+                  false, true },
+                { QStringLiteral(" kırmızı"), QStringLiteral("Courier New"), 11.5, true, true, true,
+                    true, QColor(255, 0, 0) },
+                { QStringLiteral(" { \\ } \ttab"), QStringLiteral("Tahoma"), 9, false, false, false,
+                    false, QColor(0, 128, 64) } } },
+        { Qt::AlignLeft, { { QStringLiteral("son"), QStringLiteral("Tahoma"), 10 } } },
     };
     QTextDocument doc;
     Build(doc, paragraphs);
@@ -147,8 +149,8 @@ TEST(RtfRoundTrip, KeepsParagraphsAlignmentAndCharacterFormats)
 
 TEST(RtfRoundTrip, BlankParagraphsAndAFinalLineBreakSurvive)
 {
-    for (const QString& text : {QStringLiteral("a\n\n\nb"), QStringLiteral("a\n"),
-                                QStringLiteral("\n\n"), QStringLiteral("tek")}) {
+    for (const QString& text : { QStringLiteral("a\n\n\nb"), QStringLiteral("a\n"),
+             QStringLiteral("\n\n"), QStringLiteral("tek") }) {
         QTextDocument doc;
         doc.setPlainText(text);
         QTextDocument back;
@@ -163,7 +165,7 @@ TEST(RtfRoundTrip, EmptyDocumentStaysEmpty)
     QTextDocument back;
     back.setPlainText(QStringLiteral("eski"));
     ASSERT_TRUE(rtf::Read(rtf::Write(doc), back));
-    EXPECT_EQ(Texts(back), QStringList{QString()});
+    EXPECT_EQ(Texts(back), QStringList { QString() });
 }
 
 TEST(RtfWriter, WritesWindows1254BytesAndUnicodeForTheRest)
@@ -175,7 +177,7 @@ TEST(RtfWriter, WritesWindows1254BytesAndUnicodeForTheRest)
     EXPECT_TRUE(rtf.contains("\\fcharset162 "));
     EXPECT_TRUE(rtf.contains("\\'f0\\'fc\\'fe\\'fd\\'f6\\'e7\\'d0\\'dc\\'de\\'dd\\'d6\\'c7"));
     EXPECT_TRUE(rtf.contains("\\u945?"));
-    EXPECT_TRUE(rtf.contains("\\'80"));  // the euro sign is in Windows-1254
+    EXPECT_TRUE(rtf.contains("\\'80")); // the euro sign is in Windows-1254
     EXPECT_TRUE(rtf.contains("\\uc1"));
     for (const char c : rtf)
         EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "the output is 7-bit";
@@ -198,7 +200,7 @@ TEST(RtfWriter, CharactersOutsideTheBasicPlaneRoundTrip)
 
 TextRun R(const char* text, const char* family, double points)
 {
-    return TextRun{QString::fromUtf8(text), QString::fromUtf8(family), points};
+    return TextRun { QString::fromUtf8(text), QString::fromUtf8(family), points };
 }
 
 TEST(RtfReader, ReadsTheOldControlsFirstStyle)
@@ -217,10 +219,9 @@ TEST(RtfReader, ReadsTheOldControlsFirstStyle)
     TextRun last = R("Sağ", "MS Sans Serif", 8);
     last.italic = last.underline = true;
     last.color = black;
-    ExpectSame(Extract(doc), {{Qt::AlignLeft, {turkish}},
-                              {Qt::AlignLeft, {}},
-                              {Qt::AlignHCenter, {title, normal}},
-                              {Qt::AlignRight, {last}}});
+    ExpectSame(Extract(doc),
+        { { Qt::AlignLeft, { turkish } }, { Qt::AlignLeft, {} },
+            { Qt::AlignHCenter, { title, normal } }, { Qt::AlignRight, { last } } });
 }
 
 TEST(RtfReader, ReadsTheOldControlsSecondStyle)
@@ -232,17 +233,17 @@ TEST(RtfReader, ReadsTheOldControlsSecondStyle)
     TextRun alpha = R("α", "Courier New", 10);
     alpha.strike = true;
     alpha.color = QColor(0, 0, 255);
-    ExpectSame(Extract(doc), {{Qt::AlignLeft, {R("Ünlü çiçek", "Tahoma", 10)}},
-                              {Qt::AlignLeft, {}},
-                              {Qt::AlignHCenter, {bold, R(" ince", "Courier New", 10)}},
-                              {Qt::AlignLeft, {alpha, R(" euro", "Courier New", 10)}}});
+    ExpectSame(Extract(doc),
+        { { Qt::AlignLeft, { R("Ünlü çiçek", "Tahoma", 10) } }, { Qt::AlignLeft, {} },
+            { Qt::AlignHCenter, { bold, R(" ince", "Courier New", 10) } },
+            { Qt::AlignLeft, { alpha, R(" euro", "Courier New", 10) } } });
 }
 
 TEST(RtfReader, RejectsWhatIsNotRtf)
 {
     QTextDocument doc;
     doc.setPlainText(QStringLiteral("kalsın"));
-    for (const char* bytes : {"", "{ \"a\": 1 }", "{\\rtfoo}", "rtf1", "{\\RTF1 x}"})
+    for (const char* bytes : { "", "{ \"a\": 1 }", "{\\rtfoo}", "rtf1", "{\\RTF1 x}" })
         EXPECT_FALSE(rtf::Read(QByteArrayView(bytes), doc)) << bytes;
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("kalsın"));
 }
@@ -253,7 +254,7 @@ struct ReaderCase {
     QString text;
 };
 
-class RtfReaderText : public ::testing::TestWithParam<ReaderCase> {};
+class RtfReaderText : public ::testing::TestWithParam<ReaderCase> { };
 
 TEST_P(RtfReaderText, Reads)
 {
@@ -264,42 +265,43 @@ TEST_P(RtfReaderText, Reads)
 
 const QString kPs = QString(QChar::ParagraphSeparator);
 
-INSTANTIATE_TEST_SUITE_P(
-    Rtf, RtfReaderText,
-    ::testing::Values(
-        ReaderCase{"Escapes", "{\\rtf1 a\\{b\\}c\\\\d\\tab e\\~f}", QStringLiteral("a{b}c\\d\te\u00A0f")},
-        ReaderCase{"UnicodeSkipsItsFallback", "{\\rtf1 \\uc2\\u351\\'fe\\'fex\\uc1\\u-3?y}",
-                   QStringLiteral("şx\uFFFDy")},
-        ReaderCase{"FallbackEndsAtAGroup", "{\\rtf1\\uc3 \\u351{a}b}", QStringLiteral("şab")},
-        ReaderCase{"IgnorableDestinations",
-                   "{\\rtf1{\\*\\generator Msftedit;}{\\info{\\title x}}a{\\*\\unknown b}c}",
-                   QStringLiteral("ac")},
-        ReaderCase{"FieldResultIsText",
-                   "{\\rtf1{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt link}}}",
-                   QStringLiteral("link")},
-        ReaderCase{"LineBreakInsideAParagraph", "{\\rtf1 a\\line b\\par c}",
-                   QStringLiteral("a\u2028b") + kPs + QStringLiteral("c")},
-        ReaderCase{"NoAnsicpgMeansWindows1254", "{\\rtf1\\ansi \\'fe\\'f0}", QStringLiteral("şğ")},
-        ReaderCase{"AnsicpgIsHonoured", "{\\rtf1\\ansi\\ansicpg1251 \\'e0}", QStringLiteral("а")},
-        ReaderCase{"FontCharsetWins",
-                   "{\\rtf1\\ansi\\ansicpg1254{\\fonttbl{\\f0\\fcharset204 X;}}\\f0 \\'e0}",
-                   QStringLiteral("а")},
-        ReaderCase{"DoubleByteEscapesCombine",
-                   "{\\rtf1{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 \\'82\\'a0}",
-                   QStringLiteral("あ")},
-        ReaderCase{"BinarySkipped", "{\\rtf1 a{\\bin3 }}}b}}", QStringLiteral("ab")},
-        ReaderCase{"TrailingBytesAfterTheEnd", QByteArray("{\\rtf1 a}\0garbage", 17),
-                   QStringLiteral("a")}),
+INSTANTIATE_TEST_SUITE_P(Rtf, RtfReaderText,
+    ::testing::Values(ReaderCase { "Escapes", "{\\rtf1 a\\{b\\}c\\\\d\\tab e\\~f}",
+                          QStringLiteral("a{b}c\\d\te\u00A0f") },
+        ReaderCase { "UnicodeSkipsItsFallback", "{\\rtf1 \\uc2\\u351\\'fe\\'fex\\uc1\\u-3?y}",
+            QStringLiteral("şx\uFFFDy") },
+        ReaderCase { "FallbackEndsAtAGroup", "{\\rtf1\\uc3 \\u351{a}b}", QStringLiteral("şab") },
+        ReaderCase { "IgnorableDestinations",
+            "{\\rtf1{\\*\\generator Msftedit;}{\\info{\\title x}}a{\\*\\unknown b}c}",
+            QStringLiteral("ac") },
+        ReaderCase { "FieldResultIsText",
+            "{\\rtf1{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt link}}}", QStringLiteral("link") },
+        ReaderCase { "LineBreakInsideAParagraph", "{\\rtf1 a\\line b\\par c}",
+            QStringLiteral("a\u2028b") + kPs + QStringLiteral("c") },
+        ReaderCase {
+            "NoAnsicpgMeansWindows1254", "{\\rtf1\\ansi \\'fe\\'f0}", QStringLiteral("şğ") },
+        ReaderCase {
+            "AnsicpgIsHonoured", "{\\rtf1\\ansi\\ansicpg1251 \\'e0}", QStringLiteral("а") },
+        ReaderCase { "FontCharsetWins",
+            "{\\rtf1\\ansi\\ansicpg1254{\\fonttbl{\\f0\\fcharset204 X;}}\\f0 \\'e0}",
+            QStringLiteral("а") },
+        ReaderCase { "DoubleByteEscapesCombine",
+            "{\\rtf1{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 \\'82\\'a0}",
+            QStringLiteral("あ") },
+        ReaderCase { "BinarySkipped", "{\\rtf1 a{\\bin3 }}}b}}", QStringLiteral("ab") },
+        ReaderCase { "TrailingBytesAfterTheEnd", QByteArray("{\\rtf1 a}\0garbage", 17),
+            QStringLiteral("a") }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Hostile inputs: none may crash, hang or throw; the text around them survives.
-class RtfReaderHostile : public ::testing::TestWithParam<ReaderCase> {};
+class RtfReaderHostile : public ::testing::TestWithParam<ReaderCase> { };
 
 TEST_P(RtfReaderHostile, SurvivesAndKeepsTheText)
 {
     QTextDocument doc;
     ASSERT_TRUE(rtf::Read(GetParam().rtf, doc));
-    EXPECT_TRUE(doc.toPlainText().startsWith(GetParam().text)) << doc.toPlainText().left(40).toStdString();
+    EXPECT_TRUE(doc.toPlainText().startsWith(GetParam().text))
+        << doc.toPlainText().left(40).toStdString();
 }
 
 QByteArray Nested(int depth)
@@ -307,37 +309,35 @@ QByteArray Nested(int depth)
     return "{\\rtf1 a" + QByteArray(depth, '{') + "b" + QByteArray(depth, '}') + "c}";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rtf, RtfReaderHostile,
-    ::testing::Values(
-        ReaderCase{"DeepNesting", Nested(100000), QStringLiteral("abc")},
-        ReaderCase{"UnclosedGroups", "{\\rtf1 a" + QByteArray(5000, '{') + "b",
-                   QStringLiteral("ab")},
-        ReaderCase{"ExtraClosingBraces", "{\\rtf1 a}}}}}b", QStringLiteral("a")},
-        ReaderCase{"BinPastTheEnd", "{\\rtf1 a\\bin999999999 xyz", QStringLiteral("a")},
-        ReaderCase{"BinNegative", "{\\rtf1 a\\bin-5 b}", QStringLiteral("ab")},
-        ReaderCase{"HugeUnicode", "{\\rtf1 a\\u99999999999999?b\\u-99999999999?c}",
-                   QStringLiteral("a\uFFFDb\uFFFDc")},
-        ReaderCase{"HexAtTheEnd", "{\\rtf1 a\\'f", QStringLiteral("a")},
-        ReaderCase{"BackslashAtTheEnd", "{\\rtf1 a\\", QStringLiteral("a")},
-        ReaderCase{"LongControlWord", "{\\rtf1 a\\" + QByteArray(10000, 'x') + " b}",
-                   QStringLiteral("ab")},
-        ReaderCase{"HugeParameters", "{\\rtf1\\fs99999999999999\\cf-99999999999\\f-1\\uc99999 a}",
-                   QStringLiteral("a")},
-        ReaderCase{"FontTableGarbage", "{\\rtf1{\\fonttbl{\\f0\\fcharset99999 ;}{\\f1}\\f}\\f0 a}",
-                   QStringLiteral("a")},
-        ReaderCase{"ColorTableGarbage", "{\\rtf1{\\colortbl;\\red999;;}\\cf2 a\\cf99 b}",
-                   QStringLiteral("ab")}),
+INSTANTIATE_TEST_SUITE_P(Rtf, RtfReaderHostile,
+    ::testing::Values(ReaderCase { "DeepNesting", Nested(100000), QStringLiteral("abc") },
+        ReaderCase {
+            "UnclosedGroups", "{\\rtf1 a" + QByteArray(5000, '{') + "b", QStringLiteral("ab") },
+        ReaderCase { "ExtraClosingBraces", "{\\rtf1 a}}}}}b", QStringLiteral("a") },
+        ReaderCase { "BinPastTheEnd", "{\\rtf1 a\\bin999999999 xyz", QStringLiteral("a") },
+        ReaderCase { "BinNegative", "{\\rtf1 a\\bin-5 b}", QStringLiteral("ab") },
+        ReaderCase { "HugeUnicode", "{\\rtf1 a\\u99999999999999?b\\u-99999999999?c}",
+            QStringLiteral("a\uFFFDb\uFFFDc") },
+        ReaderCase { "HexAtTheEnd", "{\\rtf1 a\\'f", QStringLiteral("a") },
+        ReaderCase { "BackslashAtTheEnd", "{\\rtf1 a\\", QStringLiteral("a") },
+        ReaderCase { "LongControlWord", "{\\rtf1 a\\" + QByteArray(10000, 'x') + " b}",
+            QStringLiteral("ab") },
+        ReaderCase { "HugeParameters", "{\\rtf1\\fs99999999999999\\cf-99999999999\\f-1\\uc99999 a}",
+            QStringLiteral("a") },
+        ReaderCase { "FontTableGarbage",
+            "{\\rtf1{\\fonttbl{\\f0\\fcharset99999 ;}{\\f1}\\f}\\f0 a}", QStringLiteral("a") },
+        ReaderCase { "ColorTableGarbage", "{\\rtf1{\\colortbl;\\red999;;}\\cf2 a\\cf99 b}",
+            QStringLiteral("ab") }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RtfReader, LargeInputIsReadWhole)
 {
     // 50 MB: one formatted run after another, with paragraph breaks.
-    const QByteArray unit =
-        "\\plain\\f0\\fs20\\b \\'fe\\'f0 " + QByteArray(1000, 'x') + " {\\i italic}\\par\r\n";
+    const QByteArray unit
+        = "\\plain\\f0\\fs20\\b \\'fe\\'f0 " + QByteArray(1000, 'x') + " {\\i italic}\\par\r\n";
     const int copies = 50 * 1024 * 1024 / static_cast<int>(unit.size());
     QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1254{\\fonttbl{\\f0\\fcharset162 Tahoma;}}";
-    rtf.reserve(rtf.size() + qsizetype{copies} * unit.size() + 1);
+    rtf.reserve(rtf.size() + qsizetype { copies } * unit.size() + 1);
     for (int i = 0; i < copies; ++i)
         rtf.append(unit);
     rtf.append('}');
@@ -345,7 +345,7 @@ TEST(RtfReader, LargeInputIsReadWhole)
     ASSERT_TRUE(rtf::Read(rtf, doc));
     EXPECT_EQ(doc.blockCount(), copies);
     EXPECT_EQ(doc.lastBlock().text(),
-              QStringLiteral("şğ ") + QString(1000, u'x') + QStringLiteral(" italic"));
+        QStringLiteral("şğ ") + QString(1000, u'x') + QStringLiteral(" italic"));
 }
 
 } // namespace

@@ -9,8 +9,14 @@
 
 namespace {
 
-QByteArray Encode(const QByteArray& payload) { return EncodeBytes(payload); }
-QByteArray Decode(const QByteArray& encoded) { return DecodeBytes(encoded); }
+QByteArray Encode(const QByteArray& payload)
+{
+    return EncodeBytes(payload);
+}
+QByteArray Decode(const QByteArray& encoded)
+{
+    return DecodeBytes(encoded);
+}
 
 struct EncodeCase {
     const char* name;
@@ -18,7 +24,7 @@ struct EncodeCase {
     QByteArray encoded;
 };
 
-class EncodeLayout : public ::testing::TestWithParam<EncodeCase> {};
+class EncodeLayout : public ::testing::TestWithParam<EncodeCase> { };
 
 TEST_P(EncodeLayout, WritesTheBodyLayout)
 {
@@ -30,30 +36,31 @@ TEST_P(EncodeLayout, DecodesBack)
     EXPECT_EQ(Decode(GetParam().encoded), GetParam().payload);
 }
 
-QByteArray Repeat(char c, int n) { return QByteArray(n, c); }
+QByteArray Repeat(char c, int n)
+{
+    return QByteArray(n, c);
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Codec, EncodeLayout,
-    ::testing::Values(
-        EncodeCase{"Empty", QByteArray(), "`\r\n"},
-        EncodeCase{"ThreeBytes", "abc", "#86)C\r\n`\r\n"},
-        EncodeCase{"OneByte", "a", "!80\r\n`\r\n"},
-        EncodeCase{"TwoBytes", "ab", "\"86(\r\n`\r\n"},
+INSTANTIATE_TEST_SUITE_P(Codec, EncodeLayout,
+    ::testing::Values(EncodeCase { "Empty", QByteArray(), "`\r\n" },
+        EncodeCase { "ThreeBytes", "abc", "#86)C\r\n`\r\n" },
+        EncodeCase { "OneByte", "a", "!80\r\n`\r\n" },
+        EncodeCase { "TwoBytes", "ab", "\"86(\r\n`\r\n" },
         // Zero values are written as backquotes, never spaces.
-        EncodeCase{"ZeroBytes", QByteArray(3, '\0'), "#````\r\n`\r\n"},
-        EncodeCase{"FullLine", Repeat('\0', 45), "M" + Repeat('`', 60) + "\r\n`\r\n"},
-        EncodeCase{"FullLinePlusOne", Repeat('\0', 46),
-                   "M" + Repeat('`', 60) + "\r\n!``\r\n`\r\n"},
-        EncodeCase{"HighBytes", "\xff\xfe\xfd", "#__[]\r\n`\r\n"}),
+        EncodeCase { "ZeroBytes", QByteArray(3, '\0'), "#````\r\n`\r\n" },
+        EncodeCase { "FullLine", Repeat('\0', 45), "M" + Repeat('`', 60) + "\r\n`\r\n" },
+        EncodeCase {
+            "FullLinePlusOne", Repeat('\0', 46), "M" + Repeat('`', 60) + "\r\n!``\r\n`\r\n" },
+        EncodeCase { "HighBytes", "\xff\xfe\xfd", "#__[]\r\n`\r\n" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Codec, LineLengthsFollowThePayload)
 {
     const QByteArray encoded = Encode(QByteArray(45 * 3 + 2, 'x'));
     const QList<QByteArray> lines = encoded.split('\n');
-    ASSERT_EQ(lines.size(), 6);  // 4 data lines, terminator, nothing after the last LF
+    ASSERT_EQ(lines.size(), 6); // 4 data lines, terminator, nothing after the last LF
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(lines[i].size(), 62) << i;  // 61 characters + CR
+        EXPECT_EQ(lines[i].size(), 62) << i; // 61 characters + CR
         EXPECT_EQ(lines[i].front(), 'M');
     }
     EXPECT_EQ(lines[3], "\">'@\r");
@@ -101,7 +108,7 @@ QByteArray ReferenceEncode(const QByteArray& payload)
 TEST(Codec, MatchesTheLayoutCharacterForCharacter)
 {
     QRandomGenerator random(45);
-    for (const int size : {44, 45, 46, 90, 134, 135, 136, 4500, 65520, 65521, 100003}) {
+    for (const int size : { 44, 45, 46, 90, 134, 135, 136, 4500, 65520, 65521, 100003 }) {
         QByteArray payload(size, Qt::Uninitialized);
         for (char& c : payload)
             c = static_cast<char>(random.bounded(256));
@@ -152,25 +159,26 @@ struct DecodeCase {
     QByteArray decoded;
 };
 
-class DecodeQuirks : public ::testing::TestWithParam<DecodeCase> {};
+class DecodeQuirks : public ::testing::TestWithParam<DecodeCase> { };
 
-TEST_P(DecodeQuirks, Decodes) { EXPECT_EQ(Decode(GetParam().encoded), GetParam().decoded); }
+TEST_P(DecodeQuirks, Decodes)
+{
+    EXPECT_EQ(Decode(GetParam().encoded), GetParam().decoded);
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Codec, DecodeQuirks,
-    ::testing::Values(
-        DecodeCase{"EmptyFile", QByteArray(), QByteArray()},
-        DecodeCase{"LfOnlyLosesOnlyTheLf", "#86)C\n!80\n`\n", "abca"},
-        DecodeCase{"MixedLineEnds", "#86)C\r\n!80\n`\r\n", "abca"},
-        DecodeCase{"ShortLinesAreSkipped", "ab\r\n#86)C\r\n\r\n", "abc"},
-        DecodeCase{"LinesAfterTheTerminatorStillDecode", "`\r\n#86)C\r\n", "abc"},
+INSTANTIATE_TEST_SUITE_P(Codec, DecodeQuirks,
+    ::testing::Values(DecodeCase { "EmptyFile", QByteArray(), QByteArray() },
+        DecodeCase { "LfOnlyLosesOnlyTheLf", "#86)C\n!80\n`\n", "abca" },
+        DecodeCase { "MixedLineEnds", "#86)C\r\n!80\n`\r\n", "abca" },
+        DecodeCase { "ShortLinesAreSkipped", "ab\r\n#86)C\r\n\r\n", "abc" },
+        DecodeCase { "LinesAfterTheTerminatorStillDecode", "`\r\n#86)C\r\n", "abc" },
         // The length character claims 45 bytes; the missing characters count as 0.
-        DecodeCase{"ShortDataLineReadsNothingPastItsEnd", "M86)C\r\n",
-                   QByteArray("abc") + QByteArray(42, '\0')},
-        DecodeCase{"SpaceReadsAsZero", "#    \r\n", QByteArray(3, '\0')},
+        DecodeCase { "ShortDataLineReadsNothingPastItsEnd", "M86)C\r\n",
+            QByteArray("abc") + QByteArray(42, '\0') },
+        DecodeCase { "SpaceReadsAsZero", "#    \r\n", QByteArray(3, '\0') },
         // A zero length yields nothing and discards the line after it.
-        DecodeCase{"ZeroLengthDiscardsTheNextLine", "`xx\r\n#86)C\r\n!80\r\n", "a"},
-        DecodeCase{"LastLineWithoutLineEnd", "#86)C", "abc"}),
+        DecodeCase { "ZeroLengthDiscardsTheNextLine", "`xx\r\n#86)C\r\n!80\r\n", "a" },
+        DecodeCase { "LastLineWithoutLineEnd", "#86)C", "abc" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Codec, LineWithoutLfInTheLookAheadAdvancesSixtyOneBytes)
@@ -185,6 +193,7 @@ TEST(Codec, LineWithoutLfInTheLookAheadAdvancesSixtyOneBytes)
 class BrokenDevice : public QIODevice {
 public:
     BrokenDevice() { open(QIODevice::ReadWrite); }
+
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char*, qint64) override { return -1; }

@@ -19,7 +19,7 @@ protected:
     // Opens `path` from the menu and runs `inDialog` while the password dialog is up.
     void OpenWith(const QString& path, std::function<void(TForm1&)> inDialog)
     {
-        p.dialogs.openAnswers = {path};
+        p.dialogs.openAnswers = { path };
         bool shown = false;
         WhenModal([&](QWidget* modal) {
             shown = true;
@@ -43,9 +43,10 @@ TEST_F(ProtectedOpen, TheRoundTripAUserMakes)
 {
     TEditForm* writer = p.frame.NewEditor();
     writer->Editor->setFocus();
-    Type(writer->Editor, QStringLiteral("Sevgili Ayşe,\n\nGüzel günler görmek dileğiyle.\n\nÇağrı"));
+    Type(
+        writer->Editor, QStringLiteral("Sevgili Ayşe,\n\nGüzel günler görmek dileğiyle.\n\nÇağrı"));
     UseProtectedMode(writer, QStringLiteral("Gizli"));
-    p.dialogs.saveAnswers = {Path("mektup")};
+    p.dialogs.saveAnswers = { Path("mektup") };
     writer->Save1->trigger();
     writer->Close1->trigger();
     Settle();
@@ -61,7 +62,7 @@ TEST_F(ProtectedOpen, TheRoundTripAUserMakes)
         EXPECT_EQ(p.dialogs.asked.last(), QStringLiteral("message|Girdiğiniz Şifre Yanlış"));
         EXPECT_TRUE(form.isVisible());
         EXPECT_TRUE(form.LabeledEdit1->text().isEmpty());
-        form.LabeledEdit1->setText(QStringLiteral("gizli"));  // case differs
+        form.LabeledEdit1->setText(QStringLiteral("gizli")); // case differs
         QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
         EXPECT_TRUE(form.isVisible());
         Enter(form, QStringLiteral("Gizli"));
@@ -70,7 +71,7 @@ TEST_F(ProtectedOpen, TheRoundTripAUserMakes)
     ASSERT_EQ(p.WindowCount(), 1);
     TEditForm* editor = p.frame.ActiveEditor();
     EXPECT_EQ(editor->Editor->Text(),
-              QStringLiteral("Sevgili Ayşe,\r\n\r\nGüzel günler görmek dileğiyle.\r\n\r\nÇağrı"));
+        QStringLiteral("Sevgili Ayşe,\r\n\r\nGüzel günler görmek dileğiyle.\r\n\r\nÇağrı"));
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("mektup.kpz"));
     EXPECT_EQ(editor->DocPath, QStringLiteral("Şifreli Dosya.kpz"));
     EXPECT_TRUE(editor->RadioButton2->isChecked());
@@ -98,9 +99,10 @@ TEST_F(ProtectedOpen, TheRoundTripAUserMakes)
 TEST_F(ProtectedOpen, CancelOpensNothingAndSaysNothing)
 {
     WriteBytes(Path("a.kpz"), "`\r\n");
-    OpenWith(Path("a.kpz"), [](TForm1& form) { QTest::mouseClick(form.SpeedButton2, Qt::LeftButton); });
+    OpenWith(
+        Path("a.kpz"), [](TForm1& form) { QTest::mouseClick(form.SpeedButton2, Qt::LeftButton); });
     EXPECT_EQ(p.WindowCount(), 0);
-    EXPECT_EQ(p.dialogs.asked.size(), 1);  // the open dialog only
+    EXPECT_EQ(p.dialogs.asked.size(), 1); // the open dialog only
 }
 
 struct KpzCase {
@@ -110,32 +112,31 @@ struct KpzCase {
     const char* text;
 };
 
-class ProtectedFiles : public ProtectedOpen, public ::testing::WithParamInterface<KpzCase> {};
+class ProtectedFiles : public ProtectedOpen, public ::testing::WithParamInterface<KpzCase> { };
 
 TEST_P(ProtectedFiles, OpenWithTheirPassword)
 {
     WriteBytes(Path("f.kpz"), GetParam().file);
-    OpenWith(Path("f.kpz"), [](TForm1& form) { Enter(form, QString::fromUtf8(GetParam().password)); });
+    OpenWith(
+        Path("f.kpz"), [](TForm1& form) { Enter(form, QString::fromUtf8(GetParam().password)); });
     ASSERT_EQ(p.WindowCount(), 1);
     EXPECT_EQ(p.frame.ActiveEditor()->Editor->Text(), QString::fromUtf8(GetParam().text));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ProtectedOpen, ProtectedFiles,
-    ::testing::Values(KpzCase{"TerminatorOnly", "`\r\n", "", ""},
-                      KpzCase{"PlainTextPayload", Kpz("pw\r\nmetin"), "pw", "metin"},
-                      KpzCase{"LfOnlyLines", Kpz("pw\r\nsat\xfdr", "\n"), "pw", "satır"},
-                      KpzCase{"RtfPayload", Kpz("{\\rtf1 \\'fe\\par a\\par\\par b\\par}"), "ş",
-                              "a\r\n\r\nb"}),
+INSTANTIATE_TEST_SUITE_P(ProtectedOpen, ProtectedFiles,
+    ::testing::Values(KpzCase { "TerminatorOnly", "`\r\n", "", "" },
+        KpzCase { "PlainTextPayload", Kpz("pw\r\nmetin"), "pw", "metin" },
+        KpzCase { "LfOnlyLines", Kpz("pw\r\nsat\xfdr", "\n"), "pw", "satır" },
+        KpzCase { "RtfPayload", Kpz("{\\rtf1 \\'fe\\par a\\par\\par b\\par}"), "ş", "a\r\n\r\nb" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProtectedOpen, UnreadableFileShowsTheErrorAndNoDialog)
 {
-    p.dialogs.openAnswers = {Path("yok.kpz")};
+    p.dialogs.openAnswers = { Path("yok.kpz") };
     p.frame.ifreliDosyaA1->trigger();
     EXPECT_EQ(p.dialogs.Errors(),
-              QStringList{QStringLiteral("error|Cannot open file %1.")
-                              .arg(QDir::toNativeSeparators(Path("yok.kpz")))});
+        QStringList { QStringLiteral("error|Cannot open file %1.")
+                          .arg(QDir::toNativeSeparators(Path("yok.kpz"))) });
     EXPECT_EQ(p.WindowCount(), 0);
 }
 

@@ -54,18 +54,17 @@ TEST(MainWindow, CaptionSizeAndBottomLabels)
 TEST(MainWindow, MenusWithoutAnEditor)
 {
     Program p;
-    EXPECT_EQ(BarTitles(p.frame), (QStringList{QStringLiteral("&Dosya"),
-                                               QStringLiteral("&Pencereler"),
-                                               QStringLiteral("Hakkında")}));
-    EXPECT_EQ(Items(p.frame.File1), (QStringList{QStringLiteral("New1|&Yeni|F2"),
-                                                 QStringLiteral("Open1|&Aç...|F3"),
-                                                 QStringLiteral("N2|-|"),
-                                                 QStringLiteral("ifreliDosyaA1|Şifreli Dosya Aç|F4"),
-                                                 QStringLiteral("N1|-|"),
-                                                 QStringLiteral("Exit1|&Çıkış|")}));
-    EXPECT_EQ(Items(p.frame.Window1), (QStringList{QStringLiteral("Tile1|&Alt Sıralı|"),
-                                                   QStringLiteral("Cascade1|&Basamak Sıralı|")}));
-    EXPECT_EQ(Items(p.frame.Hakknda1), QStringList{QStringLiteral("Program1|Program|F1")});
+    EXPECT_EQ(BarTitles(p.frame),
+        (QStringList {
+            QStringLiteral("&Dosya"), QStringLiteral("&Pencereler"), QStringLiteral("Hakkında") }));
+    EXPECT_EQ(Items(p.frame.File1),
+        (QStringList { QStringLiteral("New1|&Yeni|F2"), QStringLiteral("Open1|&Aç...|F3"),
+            QStringLiteral("N2|-|"), QStringLiteral("ifreliDosyaA1|Şifreli Dosya Aç|F4"),
+            QStringLiteral("N1|-|"), QStringLiteral("Exit1|&Çıkış|") }));
+    EXPECT_EQ(Items(p.frame.Window1),
+        (QStringList {
+            QStringLiteral("Tile1|&Alt Sıralı|"), QStringLiteral("Cascade1|&Basamak Sıralı|") }));
+    EXPECT_EQ(Items(p.frame.Hakknda1), QStringList { QStringLiteral("Program1|Program|F1") });
 }
 
 TEST(MainWindow, EditorMenusMergeIntoTheBar)
@@ -73,40 +72,37 @@ TEST(MainWindow, EditorMenusMergeIntoTheBar)
     Program p;
     TEditForm* editor = p.frame.NewEditor();
     EXPECT_EQ(BarTitles(p.frame),
-              (QStringList{QStringLiteral("&Dosya"), QStringLiteral("D&üzen"),
-                           QStringLiteral("&Karekter"), QStringLiteral("&Pencereler"),
-                           QStringLiteral("Hakkında")}));
+        (QStringList { QStringLiteral("&Dosya"), QStringLiteral("D&üzen"),
+            QStringLiteral("&Karekter"), QStringLiteral("&Pencereler"),
+            QStringLiteral("Hakkında") }));
     EXPECT_EQ(p.frame.menuBar()->actions().first(), editor->File1->menuAction());
     EXPECT_EQ(Items(editor->File1),
-              (QStringList{QStringLiteral("New1|&Yeni|F2"), QStringLiteral("Open1|&Aç...|F3"),
-                           QStringLiteral("N1|-|"),
-                           QStringLiteral("ifreliDosyaA1|Şifreli Dosya Aç|F4"),
-                           QStringLiteral("N6|-|"), QStringLiteral("Save1|&Kaydet|"),
-                           QStringLiteral("Saveas1|&Farklı Kaydet|"),
-                           QStringLiteral("Print1|Ya&zdır|"),
-                           QStringLiteral("Printersetup1|Yazıcı Ayarları|"), QStringLiteral("N2|-|"),
-                           QStringLiteral("Close1|K&apat|F5"), QStringLiteral("Exit1|&Çıkış|")}));
+        (QStringList { QStringLiteral("New1|&Yeni|F2"), QStringLiteral("Open1|&Aç...|F3"),
+            QStringLiteral("N1|-|"), QStringLiteral("ifreliDosyaA1|Şifreli Dosya Aç|F4"),
+            QStringLiteral("N6|-|"), QStringLiteral("Save1|&Kaydet|"),
+            QStringLiteral("Saveas1|&Farklı Kaydet|"), QStringLiteral("Print1|Ya&zdır|"),
+            QStringLiteral("Printersetup1|Yazıcı Ayarları|"), QStringLiteral("N2|-|"),
+            QStringLiteral("Close1|K&apat|F5"), QStringLiteral("Exit1|&Çıkış|") }));
     EXPECT_EQ(Items(editor->Edit1),
-              (QStringList{QStringLiteral("Cut1|&Kes|Ctrl+X"), QStringLiteral("Copy1|K&opyala|Ctrl+C"),
-                           QStringLiteral("Paste1|&Yapıştır|Ctrl+V"),
-                           QStringLiteral("Delete1|&Sil|Ctrl+D"), QStringLiteral("N3|-|"),
-                           QStringLiteral("Selectall1|&Tümünü Seç|Ctrl+A"),
-                           QStringLiteral("arihSata1|Tarih&&Saat|"),
-                           QStringLiteral("SatrNumaralandr1|Satır Numaralandır|")}));
+        (QStringList { QStringLiteral("Cut1|&Kes|Ctrl+X"), QStringLiteral("Copy1|K&opyala|Ctrl+C"),
+            QStringLiteral("Paste1|&Yapıştır|Ctrl+V"), QStringLiteral("Delete1|&Sil|Ctrl+D"),
+            QStringLiteral("N3|-|"), QStringLiteral("Selectall1|&Tümünü Seç|Ctrl+A"),
+            QStringLiteral("arihSata1|Tarih&&Saat|"),
+            QStringLiteral("SatrNumaralandr1|Satır Numaralandır|") }));
     EXPECT_EQ(Items(editor->Character1),
-              (QStringList{QStringLiteral("Left1|&Sola Yasla|"), QStringLiteral("Right1|S&ağa Yasla|"),
-                           QStringLiteral("Center1|&Ortala|"), QStringLiteral("N4|-|"),
-                           QStringLiteral("Wordwrap1|&Metni Sığdır|"), QStringLiteral("N5|-|"),
-                           QStringLiteral("Font1|&Yazı Ayarları...|")}));
+        (QStringList { QStringLiteral("Left1|&Sola Yasla|"), QStringLiteral("Right1|S&ağa Yasla|"),
+            QStringLiteral("Center1|&Ortala|"), QStringLiteral("N4|-|"),
+            QStringLiteral("Wordwrap1|&Metni Sığdır|"), QStringLiteral("N5|-|"),
+            QStringLiteral("Font1|&Yazı Ayarları...|") }));
     EXPECT_TRUE(editor->Left1->isChecked());
     EXPECT_TRUE(editor->Wordwrap1->isChecked());
     EXPECT_FALSE(editor->Right1->isChecked());
 
     editor->Close1->trigger();
     Settle();
-    EXPECT_EQ(BarTitles(p.frame), (QStringList{QStringLiteral("&Dosya"),
-                                               QStringLiteral("&Pencereler"),
-                                               QStringLiteral("Hakkında")}));
+    EXPECT_EQ(BarTitles(p.frame),
+        (QStringList {
+            QStringLiteral("&Dosya"), QStringLiteral("&Pencereler"), QStringLiteral("Hakkında") }));
 }
 
 TEST(EditorWindow, NewIsUntitledAndOrdinary)
@@ -142,7 +138,7 @@ TEST(EditorWindow, RadioButtonsEnableThePasswordAndKeepIt)
     QTest::mouseClick(editor->RadioButton1, Qt::LeftButton);
     EXPECT_FALSE(editor->Edit2->isEnabled());
     EXPECT_EQ(editor->Edit2->text(), QStringLiteral("gizli"));
-    editor->RadioButton2->setChecked(true);  // from code: the same handler
+    editor->RadioButton2->setChecked(true); // from code: the same handler
     EXPECT_TRUE(editor->Edit2->isEnabled());
 }
 
@@ -152,7 +148,7 @@ struct File1Case {
     bool saveEnabled;
 };
 
-class File1Enabling : public ::testing::TestWithParam<File1Case> {};
+class File1Enabling : public ::testing::TestWithParam<File1Case> { };
 
 TEST_P(File1Enabling, SaveItemsFollowModeAndPassword)
 {
@@ -166,14 +162,14 @@ TEST_P(File1Enabling, SaveItemsFollowModeAndPassword)
 }
 
 INSTANTIATE_TEST_SUITE_P(EditorWindow, File1Enabling,
-                         ::testing::Values(File1Case{false, "", true}, File1Case{false, "x", true},
-                                           File1Case{true, "", false}, File1Case{true, "x", true}));
+    ::testing::Values(File1Case { false, "", true }, File1Case { false, "x", true },
+        File1Case { true, "", false }, File1Case { true, "x", true }));
 
 TEST(Open, CancelledOpensNothing)
 {
     Program p;
     p.frame.Open1->trigger();
-    EXPECT_EQ(p.dialogs.asked, QStringList{QStringLiteral("open|Normal Metin (*.txt)|*.txt")});
+    EXPECT_EQ(p.dialogs.asked, QStringList { QStringLiteral("open|Normal Metin (*.txt)|*.txt") });
     EXPECT_EQ(p.WindowCount(), 0);
 }
 
@@ -187,7 +183,7 @@ TEST(Open, ReadableFileOpensInANewWindow)
     file.close();
 
     Program p;
-    p.dialogs.openAnswers = {path};
+    p.dialogs.openAnswers = { path };
     p.frame.Open1->trigger();
     ASSERT_EQ(p.WindowCount(), 1);
     TEditForm* editor = p.frame.ActiveEditor();
@@ -204,10 +200,11 @@ TEST(Open, UnreadableFileLeavesAnEmptyTitledWindow)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("yok.txt"));
     Program p;
-    p.dialogs.openAnswers = {path};
+    p.dialogs.openAnswers = { path };
     p.frame.Open1->trigger();
     EXPECT_EQ(p.dialogs.Errors(),
-              QStringList{QStringLiteral("error|Cannot open file %1.").arg(QDir::toNativeSeparators(path))});
+        QStringList {
+            QStringLiteral("error|Cannot open file %1.").arg(QDir::toNativeSeparators(path)) });
     ASSERT_EQ(p.WindowCount(), 1);
     TEditForm* editor = p.frame.ActiveEditor();
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("yok.txt"));
@@ -233,10 +230,11 @@ TEST(Windows, WindowMenuListsAndActivates)
         if (firstItem == nullptr)
             firstItem = a;
     }
-    EXPECT_EQ(listed, (QStringList{QStringLiteral("&1 bir.txt:0"), QStringLiteral("&2 a&&b.txt:1")}));
+    EXPECT_EQ(
+        listed, (QStringList { QStringLiteral("&1 bir.txt:0"), QStringLiteral("&2 a&&b.txt:1") }));
     firstItem->trigger();
     EXPECT_EQ(p.frame.ActiveEditor(), first);
-    emit p.frame.Window1->aboutToShow();  // listed afresh, not twice
+    emit p.frame.Window1->aboutToShow(); // listed afresh, not twice
     EXPECT_EQ(p.frame.Window1->actions().size(), 2 + 1 + 2);
 }
 
@@ -277,8 +275,9 @@ TEST(Shortcuts, EachFiresOnce)
 
     QTest::keyClick(editor->Editor, Qt::Key_F3);
     QTest::keyClick(editor->Editor, Qt::Key_F4);
-    EXPECT_EQ(p.dialogs.asked, (QStringList{QStringLiteral("open|Normal Metin (*.txt)|*.txt"),
-                                            QStringLiteral("open|Şifreli Dosya(*.kpz)|*.kpz")}));
+    EXPECT_EQ(p.dialogs.asked,
+        (QStringList { QStringLiteral("open|Normal Metin (*.txt)|*.txt"),
+            QStringLiteral("open|Şifreli Dosya(*.kpz)|*.kpz") }));
 
     int aboutShown = 0;
     WhenModal([&](QWidget* modal) {
@@ -308,20 +307,18 @@ TEST(Shortcuts, EachFiresOnce)
             sum += s->count();
         return sum;
     };
-    const std::pair<int, QAction*> keys[] = {{Qt::Key_A, editor->Selectall1},
-                                             {Qt::Key_C, editor->Copy1},
-                                             {Qt::Key_X, editor->Cut1},
-                                             {Qt::Key_V, editor->Paste1},
-                                             {Qt::Key_D, editor->Delete1}};
+    const std::pair<int, QAction*> keys[] = { { Qt::Key_A, editor->Selectall1 },
+        { Qt::Key_C, editor->Copy1 }, { Qt::Key_X, editor->Cut1 }, { Qt::Key_V, editor->Paste1 },
+        { Qt::Key_D, editor->Delete1 } };
     int expected = 0;
     for (const auto& [key, action] : keys) {
         QTest::keyClick(editor->Editor, static_cast<Qt::Key>(key), Qt::ControlModifier);
         EXPECT_EQ(fired(action), 1) << action->objectName().toStdString();
         EXPECT_EQ(total(), ++expected);
     }
-    EXPECT_EQ(editor->Editor->Text(), QStringLiteral("metin"));  // cut, then pasted back
+    EXPECT_EQ(editor->Editor->Text(), QStringLiteral("metin")); // cut, then pasted back
 
-    p.dialogs.confirmAnswers = {DialogProvider::Answer::No};  // the text was changed
+    p.dialogs.confirmAnswers = { DialogProvider::Answer::No }; // the text was changed
     QTest::keyClick(editor->Editor, Qt::Key_F5);
     Settle();
     EXPECT_EQ(p.WindowCount(), 1);

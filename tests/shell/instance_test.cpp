@@ -18,11 +18,11 @@ namespace {
 
 TEST(CommandLine, FilesBecomeAbsolute)
 {
-    EXPECT_EQ(FilesFromArguments({QStringLiteral("a.txt"), QStringLiteral("../b.kpz"),
-                                  QStringLiteral("/abs/c.txt"), QString()},
-                                 QStringLiteral("/srv/ayse/belgeler")),
-              (QStringList{QStringLiteral("/srv/ayse/belgeler/a.txt"),
-                           QStringLiteral("/srv/ayse/b.kpz"), QStringLiteral("/abs/c.txt")}));
+    EXPECT_EQ(FilesFromArguments({ QStringLiteral("a.txt"), QStringLiteral("../b.kpz"),
+                                     QStringLiteral("/abs/c.txt"), QString() },
+                  QStringLiteral("/srv/ayse/belgeler")),
+        (QStringList { QStringLiteral("/srv/ayse/belgeler/a.txt"),
+            QStringLiteral("/srv/ayse/b.kpz"), QStringLiteral("/abs/c.txt") }));
 }
 
 TEST(CommandLine, FilesOpenAsIfDropped)
@@ -32,7 +32,7 @@ TEST(CommandLine, FilesOpenAsIfDropped)
     QFile(dir.filePath(QStringLiteral("b.TXT"))).open(QIODevice::WriteOnly);
     Program p;
     p.frame.OpenDroppedFiles(
-        FilesFromArguments({QStringLiteral("a.txt"), QStringLiteral("b.TXT")}, dir.path()));
+        FilesFromArguments({ QStringLiteral("a.txt"), QStringLiteral("b.TXT") }, dir.path()));
     ASSERT_EQ(p.WindowCount(), 1);
     EXPECT_EQ(p.frame.ActiveEditor()->TargetPath(), dir.filePath(QStringLiteral("a.txt")));
 }
@@ -42,7 +42,7 @@ void MakeStaleSocket(const QString& path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     const QByteArray native = QFile::encodeName(path);
     ASSERT_LT(static_cast<size_t>(native.size()), sizeof address.sun_path);
@@ -94,8 +94,8 @@ TEST_F(SecondInstance, HandsItsFilesToTheRunningOne)
         received = files;
         p.frame.OpenDroppedFiles(files);
     }));
-    EXPECT_EQ(StartSecond({QStringLiteral("mektup.txt")}, docs.path()), 0);
-    EXPECT_EQ(received, QStringList{docs.filePath(QStringLiteral("mektup.txt"))});
+    EXPECT_EQ(StartSecond({ QStringLiteral("mektup.txt") }, docs.path()), 0);
+    EXPECT_EQ(received, QStringList { docs.filePath(QStringLiteral("mektup.txt")) });
     ASSERT_EQ(p.WindowCount(), 1);
     EXPECT_EQ(p.frame.ActiveEditor()->Editor->Text(), QStringLiteral("merhaba"));
 }
@@ -113,7 +113,7 @@ TEST_F(SecondInstance, StaleSocketIsReplaced)
 
 TEST_F(SecondInstance, NoneRunningMeansNoAnswer)
 {
-    EXPECT_FALSE(SingleInstance::SendToRunning({QStringLiteral("/tmp/a.txt")}));
+    EXPECT_FALSE(SingleInstance::SendToRunning({ QStringLiteral("/tmp/a.txt") }));
 }
 
 } // namespace

@@ -13,20 +13,33 @@ namespace {
 QByteArray CodecName(int codePage)
 {
     switch (codePage) {
-    case 932: return QByteArrayLiteral("Shift_JIS");
-    case 936: return QByteArrayLiteral("GBK");
-    case 949: return QByteArrayLiteral("windows-949");
-    case 950: return QByteArrayLiteral("Big5");
-    case 874: return QByteArrayLiteral("windows-874");
-    case 437: return QByteArrayLiteral("IBM437");
-    case 850: return QByteArrayLiteral("IBM850");
-    case 10000: return QByteArrayLiteral("macintosh");
-    case 65001: return QByteArrayLiteral("UTF-8");
-    default: return "windows-" + QByteArray::number(codePage);
+    case 932:
+        return QByteArrayLiteral("Shift_JIS");
+    case 936:
+        return QByteArrayLiteral("GBK");
+    case 949:
+        return QByteArrayLiteral("windows-949");
+    case 950:
+        return QByteArrayLiteral("Big5");
+    case 874:
+        return QByteArrayLiteral("windows-874");
+    case 437:
+        return QByteArrayLiteral("IBM437");
+    case 850:
+        return QByteArrayLiteral("IBM850");
+    case 10000:
+        return QByteArrayLiteral("macintosh");
+    case 65001:
+        return QByteArrayLiteral("UTF-8");
+    default:
+        return "windows-" + QByteArray::number(codePage);
     }
 }
 
-bool IsTablePage(int codePage) { return codePage >= 1250 && codePage <= 1258; }
+bool IsTablePage(int codePage)
+{
+    return codePage >= 1250 && codePage <= 1258;
+}
 
 const std::array<QChar, 256>* TableFor(int codePage)
 {
@@ -57,28 +70,48 @@ const std::array<QChar, 256>* TableFor(int codePage)
 int CodePageForCharset(int charset)
 {
     switch (charset) {
-    case 0: return 1252;
-    case 2: return 1252;  // Symbol: keep the bytes as they are
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 255: return 437;
-    default: return 0;
+    case 0:
+        return 1252;
+    case 2:
+        return 1252; // Symbol: keep the bytes as they are
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    case 255:
+        return 437;
+    default:
+        return 0;
     }
 }
 
-CodePageDecoder::CodePageDecoder(int codePage) : m_codePage(codePage), m_table(TableFor(codePage))
+CodePageDecoder::CodePageDecoder(int codePage)
+    : m_codePage(codePage)
+    , m_table(TableFor(codePage))
 {
 }
 

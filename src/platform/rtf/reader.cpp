@@ -21,7 +21,7 @@ namespace {
 constexpr int kMaxDepth = 256;
 constexpr std::size_t kMaxWord = 32;
 constexpr int kDefaultHalfPoints = 24;
-constexpr int kDefaultCodePage = 1254;  // documents from Turkish systems may omit \ansicpg
+constexpr int kDefaultCodePage = 1254; // documents from Turkish systems may omit \ansicpg
 
 enum class Dest : std::uint8_t { Text, Skip, FontTable, ColorTable };
 
@@ -45,14 +45,45 @@ struct GroupState {
 
 struct FontEntry {
     QString name;
-    int codePage = 0;  // 0: the document's \ansicpg
+    int codePage = 0; // 0: the document's \ansicpg
     bool named = false;
 };
 
 enum class Word {
-    Unknown, Rtf, Ansicpg, Deff, Fonttbl, Colortbl, F, Fcharset, Cpg, Red, Green, Blue, Par,
-    Line, Tab, Pard, Plain, Ql, Qr, Qc, Qj, B, I, Ul, UlNone, Strike, Cf, Fs, Uc, U, Skip,
-    Char, Break, Cell,
+    Unknown,
+    Rtf,
+    Ansicpg,
+    Deff,
+    Fonttbl,
+    Colortbl,
+    F,
+    Fcharset,
+    Cpg,
+    Red,
+    Green,
+    Blue,
+    Par,
+    Line,
+    Tab,
+    Pard,
+    Plain,
+    Ql,
+    Qr,
+    Qc,
+    Qj,
+    B,
+    I,
+    Ul,
+    UlNone,
+    Strike,
+    Cf,
+    Fs,
+    Uc,
+    U,
+    Skip,
+    Char,
+    Break,
+    Cell,
 };
 
 struct WordInfo {
@@ -63,39 +94,65 @@ struct WordInfo {
 const std::unordered_map<std::string_view, WordInfo>& Words()
 {
     static const std::unordered_map<std::string_view, WordInfo> words = [] {
-        std::unordered_map<std::string_view, WordInfo> w{
-            {"rtf", {Word::Rtf}},          {"ansicpg", {Word::Ansicpg}}, {"deff", {Word::Deff}},
-            {"fonttbl", {Word::Fonttbl}},  {"colortbl", {Word::Colortbl}}, {"f", {Word::F}},
-            {"fcharset", {Word::Fcharset}}, {"cpg", {Word::Cpg}},        {"red", {Word::Red}},
-            {"green", {Word::Green}},      {"blue", {Word::Blue}},       {"par", {Word::Par}},
-            {"line", {Word::Line}},        {"tab", {Word::Tab}},         {"pard", {Word::Pard}},
-            {"plain", {Word::Plain}},      {"ql", {Word::Ql}},           {"qr", {Word::Qr}},
-            {"qc", {Word::Qc}},            {"qj", {Word::Qj}},           {"b", {Word::B}},
-            {"i", {Word::I}},              {"ul", {Word::Ul}},           {"ulnone", {Word::UlNone}},
-            {"strike", {Word::Strike}},    {"striked", {Word::Strike}},  {"cf", {Word::Cf}},
-            {"fs", {Word::Fs}},            {"uc", {Word::Uc}},           {"u", {Word::U}},
-            {"page", {Word::Break}},       {"sect", {Word::Break}},      {"row", {Word::Break}},
-            {"cell", {Word::Cell}},
-            {"emdash", {Word::Char, 0x2014}},    {"endash", {Word::Char, 0x2013}},
-            {"bullet", {Word::Char, 0x2022}},    {"lquote", {Word::Char, 0x2018}},
-            {"rquote", {Word::Char, 0x2019}},    {"ldblquote", {Word::Char, 0x201C}},
-            {"rdblquote", {Word::Char, 0x201D}}, {"emspace", {Word::Char, 0x2003}},
-            {"enspace", {Word::Char, 0x2002}},
+        std::unordered_map<std::string_view, WordInfo> w {
+            { "rtf", { Word::Rtf } },
+            { "ansicpg", { Word::Ansicpg } },
+            { "deff", { Word::Deff } },
+            { "fonttbl", { Word::Fonttbl } },
+            { "colortbl", { Word::Colortbl } },
+            { "f", { Word::F } },
+            { "fcharset", { Word::Fcharset } },
+            { "cpg", { Word::Cpg } },
+            { "red", { Word::Red } },
+            { "green", { Word::Green } },
+            { "blue", { Word::Blue } },
+            { "par", { Word::Par } },
+            { "line", { Word::Line } },
+            { "tab", { Word::Tab } },
+            { "pard", { Word::Pard } },
+            { "plain", { Word::Plain } },
+            { "ql", { Word::Ql } },
+            { "qr", { Word::Qr } },
+            { "qc", { Word::Qc } },
+            { "qj", { Word::Qj } },
+            { "b", { Word::B } },
+            { "i", { Word::I } },
+            { "ul", { Word::Ul } },
+            { "ulnone", { Word::UlNone } },
+            { "strike", { Word::Strike } },
+            { "striked", { Word::Strike } },
+            { "cf", { Word::Cf } },
+            { "fs", { Word::Fs } },
+            { "uc", { Word::Uc } },
+            { "u", { Word::U } },
+            { "page", { Word::Break } },
+            { "sect", { Word::Break } },
+            { "row", { Word::Break } },
+            { "cell", { Word::Cell } },
+            { "emdash", { Word::Char, 0x2014 } },
+            { "endash", { Word::Char, 0x2013 } },
+            { "bullet", { Word::Char, 0x2022 } },
+            { "lquote", { Word::Char, 0x2018 } },
+            { "rquote", { Word::Char, 0x2019 } },
+            { "ldblquote", { Word::Char, 0x201C } },
+            { "rdblquote", { Word::Char, 0x201D } },
+            { "emspace", { Word::Char, 0x2003 } },
+            { "enspace", { Word::Char, 0x2002 } },
         };
-        for (const char* ul : {"uld", "uldb", "uldash", "uldashd", "uldashdd", "ulth", "ulw",
-                               "ulwave", "ulhwave", "ululdbwave", "ulldash", "ulthd", "ulthdash"})
-            w.emplace(ul, WordInfo{Word::Ul});
+        for (const char* ul : { "uld", "uldb", "uldash", "uldashd", "uldashdd", "ulth", "ulw",
+                 "ulwave", "ulhwave", "ululdbwave", "ulldash", "ulthd", "ulthdash" })
+            w.emplace(ul, WordInfo { Word::Ul });
         // Destinations whose content is not document text.
         for (const char* d :
-             {"info", "stylesheet", "pict", "object", "header", "headerl", "headerr", "headerf",
-              "footer", "footerl", "footerr", "footerf", "footnote", "fldinst", "themedata",
-              "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "listtable",
-              "listoverridetable", "rsidtbl", "generator", "filetbl", "revtbl", "private",
-              "pgdsctbl", "annotation", "atnid", "atnauthor", "nonshppict", "shp", "shpinst",
-              "template", "userprops", "xe", "tc", "txe", "bkmkstart", "bkmkend", "pntext",
-              "pn", "listtext", "fchars", "lchars", "author", "operator", "title", "subject",
-              "comment", "doccomm", "keywords", "company", "mmathPr", "field"})
-            w.emplace(d, WordInfo{Word::Skip});
+            { "info", "stylesheet", "pict", "object", "header", "headerl", "headerr", "headerf",
+                "footer", "footerl", "footerr", "footerf", "footnote", "fldinst", "themedata",
+                "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "listtable",
+                "listoverridetable", "rsidtbl", "generator", "filetbl", "revtbl", "private",
+                "pgdsctbl", "annotation", "atnid", "atnauthor", "nonshppict", "shp", "shpinst",
+                "template", "userprops", "xe", "tc", "txe", "bkmkstart", "bkmkend", "pntext", "pn",
+                "listtext", "fchars", "lchars", "author", "operator", "title", "subject", "comment",
+                "doccomm", "keywords", "company", "mmathPr", "field" })
+            w.emplace(d, WordInfo { Word::Skip });
         // A field's shown text lives in \fldrslt, which is ordinary text.
         w.erase("field");
         return w;
@@ -103,8 +160,14 @@ const std::unordered_map<std::string_view, WordInfo>& Words()
     return words;
 }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 int HexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -119,7 +182,9 @@ int HexValue(char c)
 class Reader {
 public:
     Reader(QByteArrayView bytes, QTextDocument& doc)
-        : m_p(bytes.data()), m_end(bytes.data() + bytes.size()), m_cursor(&doc)
+        : m_p(bytes.data())
+        , m_end(bytes.data() + bytes.size())
+        , m_cursor(&doc)
     {
     }
 
@@ -145,7 +210,7 @@ public:
             } else {
                 const char* start = m_p;
                 while (m_p < m_end && *m_p != '{' && *m_p != '}' && *m_p != '\\' && *m_p != '\r'
-                       && *m_p != '\n')
+                    && *m_p != '\n')
                     ++m_p;
                 TextBytes(start, m_p - start);
             }
@@ -164,7 +229,7 @@ private:
         FlushHex();
         m_skipChars = 0;
         if (m_depth >= kMaxDepth) {
-            ++m_overflow;  // deeper groups share the state of the deepest kept one
+            ++m_overflow; // deeper groups share the state of the deepest kept one
             return;
         }
         if (m_depth > 0)
@@ -219,8 +284,8 @@ private:
                 ++m_p;
             value = std::min<long long>(value, std::numeric_limits<int>::max());
             const int param = static_cast<int>(negative ? -value : value);
-            const std::string_view word =
-                length <= kMaxWord ? std::string_view(start, length) : std::string_view();
+            const std::string_view word
+                = length <= kMaxWord ? std::string_view(start, length) : std::string_view();
             if (word == "bin") {
                 // Raw bytes follow; they are never text we show.
                 FlushHex();
@@ -271,7 +336,7 @@ private:
                 Par();
             break;
         default:
-            break;  // \- (optional hyphen) and unknown symbols show nothing
+            break; // \- (optional hyphen) and unknown symbols show nothing
         }
     }
 
@@ -309,7 +374,7 @@ private:
             if (m_state.dest == Dest::FontTable) {
                 FinishFontName();
                 m_fontEntry = param;
-                m_fonts[param] = FontEntry{};
+                m_fonts[param] = FontEntry {};
                 m_fontName.clear();
             } else {
                 m_state.chars.font = param;
@@ -366,7 +431,7 @@ private:
             m_state.align = Qt::AlignJustify;
             break;
         case Word::Plain:
-            m_state.chars = CharProps{};
+            m_state.chars = CharProps {};
             m_state.chars.font = m_defaultFont;
             break;
         case Word::B:
@@ -569,7 +634,7 @@ private:
             QTextCharFormat& format = it->second;
             const auto font = m_fonts.find(props.font);
             if (font != m_fonts.end() && !font->second.name.isEmpty())
-                format.setFontFamilies(QStringList{font->second.name});
+                format.setFontFamilies(QStringList { font->second.name });
             format.setFontPointSize(props.halfPoints / 2.0);
             format.setFontWeight(props.bold ? QFont::Bold : QFont::Normal);
             format.setFontItalic(props.italic);

@@ -16,7 +16,10 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void AppendNumber(QByteArray& out, int value) { out.append(QByteArray::number(value)); }
+void AppendNumber(QByteArray& out, int value)
+{
+    out.append(QByteArray::number(value));
+}
 
 void AppendEscaped(QByteArray& out, QStringView text)
 {
@@ -35,7 +38,7 @@ void AppendEscaped(QByteArray& out, QStringView text)
             default:
                 if (ch >= 0x20)
                     out.append(static_cast<char>(ch));
-                break;  // other control characters are not text
+                break; // other control characters are not text
             }
             continue;
         }
@@ -63,7 +66,7 @@ void AppendEscaped(QByteArray& out, QStringView text)
 struct Style {
     int font = 0;
     int halfPoints = 16;
-    int color = 0;  // 0: automatic
+    int color = 0; // 0: automatic
     bool bold = false;
     bool italic = false;
     bool underline = false;
@@ -72,7 +75,9 @@ struct Style {
 
 class Writer {
 public:
-    explicit Writer(const QTextDocument& doc) : m_doc(doc), m_default(doc.defaultFont())
+    explicit Writer(const QTextDocument& doc)
+        : m_doc(doc)
+        , m_default(doc.defaultFont())
     {
         FontIndex(m_default.family());
     }
@@ -175,9 +180,11 @@ private:
                 points = m_default.pixelSize() * 72.0 / 96.0;
         }
         s.halfPoints = std::max(1, static_cast<int>(std::lround(points * 2)));
-        s.bold = format.hasProperty(QTextFormat::FontWeight) ? format.fontWeight() >= QFont::DemiBold
-                                                              : m_default.bold();
-        s.italic = format.hasProperty(QTextFormat::FontItalic) ? format.fontItalic() : m_default.italic();
+        s.bold = format.hasProperty(QTextFormat::FontWeight)
+            ? format.fontWeight() >= QFont::DemiBold
+            : m_default.bold();
+        s.italic = format.hasProperty(QTextFormat::FontItalic) ? format.fontItalic()
+                                                               : m_default.italic();
         s.underline = format.fontUnderline();
         s.strike = format.fontStrikeOut();
         if (format.hasProperty(QTextFormat::ForegroundBrush)
@@ -204,7 +211,7 @@ private:
         if (it != m_colorIndex.cend())
             return *it;
         m_colors.push_back(color);
-        const int index = static_cast<int>(m_colors.size());  // entry 0 is "auto"
+        const int index = static_cast<int>(m_colors.size()); // entry 0 is "auto"
         m_colorIndex.insert(rgb, index);
         return index;
     }
@@ -219,6 +226,9 @@ private:
 
 } // namespace
 
-QByteArray Write(const QTextDocument& doc) { return Writer(doc).Run(); }
+QByteArray Write(const QTextDocument& doc)
+{
+    return Writer(doc).Run();
+}
 
 } // namespace rtf
