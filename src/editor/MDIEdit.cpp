@@ -378,22 +378,16 @@ void TEditForm::WriteOrdinary(const QString& path)
 void TEditForm::ProtectedSave(const QString& target)
 {
     // The payload is the password paragraph followed by the text's
-    // paragraphs, blank ones included, built as plain text. The lines are
-    // joined and set at once, as appending them one by one would: an empty
-    // last line keeps a line break of its own.
-    RichEdit1->Lines().Clear();
-    RichEdit1->SetText(Editor->Text());
-    TRichEditStrings& lines = RichEdit1->Lines();
-    const int count = lines.Count();
-    QString payloadText = Edit2->text();
-    for (int i = 0; i < count; ++i) {
+    // paragraphs, blank ones included, built as plain text: the editor's text
+    // split at its line breaks, a closing break ending the last line, and set
+    // at once. An empty last line keeps a line break of its own.
+    QStringList lines = Editor->Text().split(QStringLiteral("\r\n"));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    lines.prepend(Edit2->text());
+    QString payloadText = lines.join(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
         payloadText += QLatin1Char('\n');
-        payloadText += lines.Get(i);
-    }
-    if (count > 0 ? lines.Get(count - 1).isEmpty() : payloadText.isEmpty())
-        payloadText += QLatin1Char('\n');
-    RichEdit1->Lines().Clear();
-    Editor->Lines().Clear();
     Editor->SetText(payloadText);
     QByteArray payload = Editor->SaveBytes();
     RemoveFirstParagraph(*Editor);

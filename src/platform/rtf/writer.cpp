@@ -21,40 +21,55 @@ void AppendNumber(QByteArray& out, int value)
     out.append(QByteArray::number(value));
 }
 
+bool IsPlain(char16_t ch)
+{
+    return ch >= 0x20 && ch < 0x80 && ch != u'\\' && ch != u'{' && ch != u'}';
+}
+
 void AppendEscaped(QByteArray& out, QStringView text)
 {
-    for (const QChar qc : text) {
-        const char16_t ch = qc.unicode();
-        if (ch < 0x80) {
-            switch (ch) {
-            case u'\\':
-            case u'{':
-            case u'}':
-                out.append('\\').append(static_cast<char>(ch));
-                break;
-            case u'\t':
-                out.append("\\tab ");
-                break;
-            default:
-                if (ch >= 0x20)
-                    out.append(static_cast<char>(ch));
-                break; // other control characters are not text
-            }
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        // Runs of plain ASCII go out in one piece.
+        qsizetype end = i;
+        while (end < size && IsPlain(text[end].unicode()))
+            ++end;
+        if (end > i) {
+            const qsizetype at = out.size();
+            out.resize(at + (end - i));
+            char* dst = out.data() + at;
+            for (qsizetype k = i; k < end; ++k)
+                *dst++ = static_cast<char>(text[k].unicode());
+            i = end;
             continue;
         }
-        if (ch == QChar::LineSeparator) {
+        const char16_t ch = text[i++].unicode();
+        switch (ch) {
+        case u'\\':
+        case u'{':
+        case u'}':
+            out.append('\\').append(static_cast<char>(ch));
+            continue;
+        case u'\t':
+            out.append("\\tab ");
+            continue;
+        case QChar::LineSeparator:
             out.append("\\line ");
             continue;
-        }
-        if (ch == QChar::Nbsp) {
+        case QChar::Nbsp:
             out.append("\\~");
             continue;
-        }
-        if (ch == QChar::ObjectReplacementCharacter)
+        case QChar::ObjectReplacementCharacter:
             continue;
+        default:
+            break;
+        }
+        if (ch < 0x80)
+            continue;  // other control characters are not text
         const int byte = Windows1254Byte(ch);
         if (byte >= 0) {
-            out.append("\\'").append(kHex[byte >> 4]).append(kHex[byte & 0xF]);
+            const char escaped[] = {'\\', '\'', kHex[byte >> 4], kHex[byte & 0xF]};
+            out.append(escaped, 4);
         } else {
             out.append("\\u");
             AppendNumber(out, ch > 0x7FFF ? static_cast<int>(ch) - 0x10000 : static_cast<int>(ch));
