@@ -43,8 +43,11 @@ public:
     QLineEdit* Edit4; // BasePath
 
     TRichEdit* Editor;
-    TRichEdit* RichEdit1; // scratch for the protected save
-    TRichEdit* r; // the form's numbering scratch; numbering builds its text in one string
+    // The form's hidden scratch controls. The protected save and line
+    // numbering build their text in one string instead: filling a control
+    // line by line costs a hundred times more.
+    TRichEdit* RichEdit1;
+    TRichEdit* r;
 
     // Menus, merged into the main window's menu bar while this window is active.
     QMenu* File1;
