@@ -1,5 +1,5 @@
 // Codec throughput beside memcpy of the same bytes into a reused buffer.
-#include "protected/codec.h"
+#include "codec_support.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
@@ -16,18 +16,6 @@ QByteArray RandomBytes(qsizetype size)
     QRandomGenerator random(42);
     random.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
     return bytes;
-}
-
-QByteArray Encoded(const QByteArray& payload)
-{
-    QByteArray in = payload;
-    QBuffer input(&in);
-    input.open(QIODevice::ReadOnly);
-    QByteArray out;
-    QBuffer output(&out);
-    output.open(QIODevice::WriteOnly);
-    UuEncodeBody(input, output);
-    return out;
 }
 
 void Memcpy(benchmark::State& state)
@@ -62,7 +50,7 @@ void Encode(benchmark::State& state)
 void Decode(benchmark::State& state)
 {
     const QByteArray payload = RandomBytes(state.range(0));
-    QByteArray encoded = Encoded(payload);
+    QByteArray encoded = EncodeBytes(payload);
     QBuffer input(&encoded);
     input.open(QIODevice::ReadOnly);
     QByteArray out;
