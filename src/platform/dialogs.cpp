@@ -29,6 +29,13 @@ QString RunFileDialog(QWidget* parent, const QString& filter, QFileDialog::Accep
         mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilter(QtNameFilter(filter));
+    // With the pattern's extension as the default suffix, "mektup" is checked
+    // for replacing as "mektup.kpz", the file that will really be written.
+    if (mode == QFileDialog::AcceptSave) {
+        const QString pattern = filter.section(QLatin1Char('|'), 1);
+        if (pattern.startsWith(QLatin1String("*.")))
+            dialog.setDefaultSuffix(pattern.mid(2));
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
