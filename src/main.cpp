@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -33,12 +32,11 @@ int main(int argc, char* argv[])
             frame.showNormal();
         frame.raise();
         frame.activateWindow();
-        // Not inside the socket's signal: the password dialog is modal.
-        QTimer::singleShot(0, &frame, [&frame, sent] { frame.OpenDroppedFiles(sent); });
+        frame.OpenFilesWhenIdle(sent);
     });
 
     frame.show();
     if (!files.isEmpty())
-        QTimer::singleShot(0, &frame, [&frame, files] { frame.OpenDroppedFiles(files); });
+        frame.OpenFilesWhenIdle(files);
     return QApplication::exec();
 }

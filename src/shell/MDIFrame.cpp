@@ -309,6 +309,17 @@ void TFrameForm::dropEvent(QDropEvent* event)
     QTimer::singleShot(0, this, [this, paths] { OpenDroppedFiles(paths); });
 }
 
+void TFrameForm::OpenFilesWhenIdle(const QStringList& paths)
+{
+    constexpr int kRetryMs = 100;
+    QTimer::singleShot(0, this, [this, paths] {
+        if (QApplication::activeModalWidget() != nullptr)
+            QTimer::singleShot(kRetryMs, this, [this, paths] { OpenFilesWhenIdle(paths); });
+        else
+            OpenDroppedFiles(paths);
+    });
+}
+
 void TFrameForm::OpenDroppedFiles(const QStringList& paths)
 {
     Guard(this, [&] {

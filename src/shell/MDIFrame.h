@@ -57,6 +57,10 @@ public:
     // Opens files as dropped: ".txt" in an editor window, ".kpz" through the
     // password dialog, anything else ignored. Stops at the first failure.
     void OpenDroppedFiles(const QStringList& paths);
+    // The same, for files that arrive from outside (command line, a second
+    // start): they wait while a modal dialog, the password dialog above all,
+    // is open.
+    void OpenFilesWhenIdle(const QStringList& paths);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -37,6 +37,24 @@ TEST(CommandLine, FilesOpenAsIfDropped)
     EXPECT_EQ(p.frame.ActiveEditor()->TargetPath(), dir.filePath(QStringLiteral("a.txt")));
 }
 
+// A file sent while the password dialog is open waits until it closes.
+TEST(CommandLine, FilesWaitForAnOpenDialog)
+{
+    QTemporaryDir dir;
+    QFile(dir.filePath(QStringLiteral("a.txt"))).open(QIODevice::WriteOnly);
+    Program p;
+    int windowsWhileModal = -1;
+    WhenModal([&](QWidget* modal) {
+        p.frame.OpenFilesWhenIdle({ dir.filePath(QStringLiteral("a.txt")) });
+        QTest::qWait(300);
+        windowsWhileModal = p.WindowCount();
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    p.form2.exec();
+    EXPECT_EQ(windowsWhileModal, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p.WindowCount() == 1; }, 5000));
+}
+
 // Leaves a socket file behind as a crashed program would.
 void MakeStaleSocket(const QString& path)
 {
@@ -92,7 +110,7 @@ TEST_F(SecondInstance, HandsItsFilesToTheRunningOne)
     QStringList received;
     ASSERT_TRUE(instance.Listen([&](const QStringList& files) {
         received = files;
-        p.frame.OpenDroppedFiles(files);
+        p.frame.OpenFilesWhenIdle(files);
     }));
     EXPECT_EQ(StartSecond({ QStringLiteral("mektup.txt") }, docs.path()), 0);
     EXPECT_EQ(received, QStringList { docs.filePath(QStringLiteral("mektup.txt")) });
