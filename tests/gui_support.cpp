@@ -11,3 +11,11 @@ bool FakeDialogs::Print(QWidget*, QPrinter& printer)
     }
     return printAnswer;
 }
+
+bool FakeDialogs::PrinterSetup(QWidget*, QPrinter& printer)
+{
+    asked << QStringLiteral("printersetup|");
+    if (setupLandscape)
+        printer.setPageOrientation(QPageLayout::Landscape);
+    return true;
+}

@@ -62,11 +62,8 @@ public:
         return fontAnswer;
     }
     bool Print(QWidget*, QPrinter& printer) override;
-    bool PrinterSetup(QWidget*, QPrinter&) override
-    {
-        asked << QStringLiteral("printersetup|");
-        return true;
-    }
+    bool PrinterSetup(QWidget*, QPrinter& printer) override;
+    bool setupLandscape = false; // what the user picks in the page set-up
 
     QStringList Errors() const { return asked.filter(QStringLiteral("error|")); }
 

@@ -323,6 +323,19 @@ TEST_F(Editing, PrintsTheWholeDocumentTitledWithItsPath)
     EXPECT_TRUE(printed.contains(QStringLiteral("Satır 200 çiçek")));
 }
 
+TEST_F(Editing, PageSetupHoldsForTheNextPrintOfThatWindow)
+{
+    TEditForm* editor = EditorWith(QStringLiteral("yatay sayfa"));
+    p.dialogs.setupLandscape = true;
+    editor->Printersetup1->trigger();
+    p.dialogs.printToPdf = Path(QStringLiteral("yatay.pdf"));
+    editor->Print1->trigger();
+    const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)"))
+                          .match(Tool(QStringLiteral("pdfinfo"), { p.dialogs.printToPdf }));
+    ASSERT_TRUE(size.hasMatch());
+    EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble()) << "landscape";
+}
+
 TEST_F(Editing, CancelledPrintPrintsNothing)
 {
     TEditForm* editor = EditorWith(QStringLiteral("metin"));
