@@ -79,30 +79,19 @@ Setup& Shared()
     return *g_setup;
 }
 
-void SaveOrdinary(benchmark::State& state)
+// Argument 0: ordinary, 1: protected.
+void Save(benchmark::State& state)
 {
     Setup& s = Shared();
-    s.source->RadioButton1->setChecked(true);
+    const bool protectedMode = state.range(0) == 1;
+    (protectedMode ? s.source->RadioButton2 : s.source->RadioButton1)->setChecked(true);
     for (auto _ : state) {
         state.PauseTiming();
         s.source->Editor->LoadBytes(s.formatted);
         state.ResumeTiming();
         s.source->Save1Click();
     }
-    state.counters["MB"] = QFileInfo(s.txt).size() / 1e6;
-}
-
-void SaveProtected(benchmark::State& state)
-{
-    Setup& s = Shared();
-    s.source->RadioButton2->setChecked(true);
-    for (auto _ : state) {
-        state.PauseTiming();
-        s.source->Editor->LoadBytes(s.formatted);
-        state.ResumeTiming();
-        s.source->Save1Click();
-    }
-    state.counters["MB"] = QFileInfo(s.kpz).size() / 1e6;
+    state.counters["MB"] = QFileInfo(protectedMode ? s.kpz : s.txt).size() / 1e6;
 }
 
 void OpenOrdinary(benchmark::State& state)
@@ -128,8 +117,7 @@ void OpenProtected(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(SaveOrdinary)->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveProtected)->Unit(benchmark::kMillisecond);
+BENCHMARK(Save)->ArgName("protected")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenOrdinary)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenProtected)->Unit(benchmark::kMillisecond);
 

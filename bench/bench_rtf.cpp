@@ -3,7 +3,6 @@
 #include "platform/rtf/reader.h"
 #include "platform/rtf/writer.h"
 
-#include <QGuiApplication>
 #include <QTextCursor>
 #include <QTextDocument>
 

@@ -6,24 +6,22 @@
 
 #include <QBuffer>
 
-inline QByteArray EncodeBytes(QByteArray payload)
+inline QByteArray ApplyCodec(void (*codec)(QIODevice&, QIODevice&), QByteArray in)
 {
-    QBuffer input(&payload);
+    QBuffer input(&in);
     input.open(QIODevice::ReadOnly);
     QByteArray out;
     QBuffer output(&out);
     output.open(QIODevice::WriteOnly);
-    UuEncodeBody(input, output);
+    codec(input, output);
     return out;
 }
 
-inline QByteArray DecodeBytes(QByteArray encoded)
+inline QByteArray EncodeBytes(const QByteArray& payload)
 {
-    QBuffer input(&encoded);
-    input.open(QIODevice::ReadOnly);
-    QByteArray out;
-    QBuffer output(&out);
-    output.open(QIODevice::WriteOnly);
-    UuDecodeBody(input, output);
-    return out;
+    return ApplyCodec(UuEncodeBody, payload);
+}
+inline QByteArray DecodeBytes(const QByteArray& encoded)
+{
+    return ApplyCodec(UuDecodeBody, encoded);
 }

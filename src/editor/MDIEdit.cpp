@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/menus.h"
+#include "platform/savefile.h"
 #include "platform/starecho.h"
 #include "protected/codec.h"
 
@@ -21,7 +22,6 @@
 #include <QMimeData>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -72,8 +72,7 @@ void RemoveFirstParagraph(TRichEdit& edit)
     cursor.removeSelectedText();
 }
 
-} // namespace
-
+// The date-and-time stamp line for a moment, in the system locale's formats.
 QString StampLine(const QDateTime& when)
 {
     const QLocale locale = QLocale::system();
@@ -83,6 +82,8 @@ QString StampLine(const QDateTime& when)
     return QStringLiteral("Bu gün ") + locale.toString(when.date(), QLocale::ShortFormat)
         + QStringLiteral("  Saat ") + locale.toString(when.time(), timeFormat.trimmed());
 }
+
+} // namespace
 
 TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
     : QWidget(parent)
@@ -170,13 +171,10 @@ void TEditForm::CreateMenus()
 {
     File1 = new QMenu(QStringLiteral("&Dosya"), this);
     File1->setObjectName(QStringLiteral("File1"));
-    New1 = AddMenuItem(
-        File1, "New1", QStringLiteral("&Yeni"), Qt::Key_F2, "document-new", QStyle::SP_FileIcon);
-    Open1 = AddMenuItem(File1, "Open1", QStringLiteral("&Aç..."), Qt::Key_F3, "document-open",
-        QStyle::SP_DialogOpenButton);
-    AddMenuSeparator(File1, "N1");
-    ifreliDosyaA1 = AddMenuItem(
-        File1, "ifreliDosyaA1", QStringLiteral("Şifreli Dosya Aç"), Qt::Key_F4, "document-decrypt");
+    const DocumentItems items = AddDocumentItems(File1, "N1");
+    New1 = items.New1;
+    Open1 = items.Open1;
+    ifreliDosyaA1 = items.ifreliDosyaA1;
     AddMenuSeparator(File1, "N6");
     Save1 = AddMenuItem(File1, "Save1", QStringLiteral("&Kaydet"), {}, "document-save",
         QStyle::SP_DialogSaveButton);
@@ -396,12 +394,7 @@ void TEditForm::ProtectedSave(const QString& target)
 
     QBuffer input(&payload);
     input.open(QIODevice::ReadOnly);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        ThrowFileError("Cannot create file %1", target);
-    UuEncodeBody(input, file);
-    if (!file.commit())
-        ThrowFileError("Cannot create file %1", target);
+    SaveFileAtomically(target, [&input](QIODevice& file) { UuEncodeBody(input, file); });
     Editor->SetModified(false);
 }
 

@@ -91,7 +91,6 @@ public:
     void arihSata1Click();
     void SatrNumaralandr1Click();
 
-    QPrinter& Printer() { return m_printer; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -106,6 +105,3 @@ private:
     TEditFormHost& m_host;
     QPrinter m_printer;
 };
-
-// The date-and-time stamp line for a moment, in the system locale's formats.
-QString StampLine(const QDateTime& when);

@@ -20,6 +20,19 @@ QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption,
     return action;
 }
 
+DocumentItems AddDocumentItems(QMenu* file, const char* separator)
+{
+    DocumentItems items;
+    items.New1 = AddMenuItem(
+        file, "New1", QStringLiteral("&Yeni"), Qt::Key_F2, "document-new", QStyle::SP_FileIcon);
+    items.Open1 = AddMenuItem(file, "Open1", QStringLiteral("&Aç..."), Qt::Key_F3, "document-open",
+        QStyle::SP_DialogOpenButton);
+    AddMenuSeparator(file, separator);
+    items.ifreliDosyaA1 = AddMenuItem(
+        file, "ifreliDosyaA1", QStringLiteral("Şifreli Dosya Aç"), Qt::Key_F4, "document-decrypt");
+    return items;
+}
+
 void AddMenuSeparator(QMenu* menu, const char* name)
 {
     menu->addSeparator()->setObjectName(QString::fromLatin1(name));

@@ -14,3 +14,12 @@ QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption,
     QStyle::StandardPixmap fallback = QStyle::SP_CustomBase);
 
 void AddMenuSeparator(QMenu* menu, const char* name);
+
+// The items both windows' File menus open with: New (F2), Open (F3), a
+// separator named `separator`, and the protected open (F4).
+struct DocumentItems {
+    QAction* New1;
+    QAction* Open1;
+    QAction* ifreliDosyaA1;
+};
+DocumentItems AddDocumentItems(QMenu* file, const char* separator);

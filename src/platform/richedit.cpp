@@ -4,14 +4,13 @@
 #include "platform/rtf/codepage.h"
 #include "platform/rtf/reader.h"
 #include "platform/rtf/writer.h"
+#include "platform/savefile.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QPrinter>
-#include <QSaveFile>
-#include <QScrollBar>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -49,8 +48,8 @@ void WriteStream(QIODevice& stream, const QByteArray& bytes)
         throw YazmiraError(QStringLiteral("Failed to Save Stream"));
 }
 
-} // namespace
-
+// Plain text from bytes: UTF-8 when valid (BOM skipped), otherwise
+// Windows-1254; CR LF, CR and LF each end a line, returned as "\n".
 QString DecodePlainText(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -63,6 +62,8 @@ QString DecodePlainText(const QByteArray& bytes)
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
 }
+
+} // namespace
 
 // --- TRichEditStrings ------------------------------------------------------
 
@@ -177,13 +178,7 @@ void TRichEditStrings::LoadFromFile(const QString& path)
 
 void TRichEditStrings::SaveToFile(const QString& path) const
 {
-    // The old file stays until the new content is complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        ThrowFileError("Cannot create file %1", path);
-    SaveToStream(file);
-    if (!file.commit())
-        ThrowFileError("Cannot create file %1", path);
+    SaveFileAtomically(path, [this](QIODevice& file) { SaveToStream(file); });
 }
 
 void TRichEditStrings::LoadFromStream(QIODevice& stream)

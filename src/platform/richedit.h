@@ -108,7 +108,3 @@ private:
     mutable std::vector<int> m_wrapStarts;
     mutable bool m_wrapCacheValid = false;
 };
-
-// Plain text from bytes: UTF-8 when valid (BOM skipped), otherwise
-// Windows-1254; CR LF, CR and LF each end a line, returned as "\n".
-QString DecodePlainText(const QByteArray& bytes);

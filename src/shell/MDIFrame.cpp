@@ -124,13 +124,10 @@ void TFrameForm::CreateMenus()
 {
     File1 = new QMenu(QStringLiteral("&Dosya"), this);
     File1->setObjectName(QStringLiteral("File1"));
-    New1 = AddMenuItem(
-        File1, "New1", QStringLiteral("&Yeni"), Qt::Key_F2, "document-new", QStyle::SP_FileIcon);
-    Open1 = AddMenuItem(File1, "Open1", QStringLiteral("&Aç..."), Qt::Key_F3, "document-open",
-        QStyle::SP_DialogOpenButton);
-    AddMenuSeparator(File1, "N2");
-    ifreliDosyaA1 = AddMenuItem(
-        File1, "ifreliDosyaA1", QStringLiteral("Şifreli Dosya Aç"), Qt::Key_F4, "document-decrypt");
+    const DocumentItems items = AddDocumentItems(File1, "N2");
+    New1 = items.New1;
+    Open1 = items.Open1;
+    ifreliDosyaA1 = items.ifreliDosyaA1;
     AddMenuSeparator(File1, "N1");
     Exit1 = AddMenuItem(File1, "Exit1", QStringLiteral("&Çıkış"), {}, "application-exit");
 
@@ -306,7 +303,7 @@ void TFrameForm::dropEvent(QDropEvent* event)
     }
     event->acceptProposedAction();
     // The password dialog is modal: open the files once the drop is over.
-    QTimer::singleShot(0, this, [this, paths] { OpenDroppedFiles(paths); });
+    OpenFilesWhenIdle(paths);
 }
 
 void TFrameForm::OpenFilesWhenIdle(const QStringList& paths)

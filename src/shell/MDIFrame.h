@@ -35,8 +35,6 @@ public:
     QMenu* Hakknda1;
     QAction *New1, *Open1, *ifreliDosyaA1, *Exit1, *Tile1, *Cascade1, *Program1;
 
-    TForm1* Form1() const { return m_form1; }
-    TForm2* Form2() const { return m_form2; }
     // Start-up creates the password dialog and the about box after the frame.
     void SetDialogs(TForm1* form1, TForm2* form2);
 
@@ -57,9 +55,9 @@ public:
     // Opens files as dropped: ".txt" in an editor window, ".kpz" through the
     // password dialog, anything else ignored. Stops at the first failure.
     void OpenDroppedFiles(const QStringList& paths);
-    // The same, for files that arrive from outside (command line, a second
-    // start): they wait while a modal dialog, the password dialog above all,
-    // is open.
+    // The same, later: once the event that brought the files (a drop, the
+    // command line, a second start) is over and no modal dialog, the password
+    // dialog above all, is open.
     void OpenFilesWhenIdle(const QStringList& paths);
 
 protected:

@@ -50,7 +50,6 @@ struct FontEntry {
 };
 
 enum class Word {
-    Unknown,
     Rtf,
     Ansicpg,
     Deff,
@@ -353,7 +352,6 @@ private:
             return;
         const bool on = !hasParam || param != 0;
         switch (it->second.word) {
-        case Word::Unknown:
         case Word::Rtf:
             break;
         case Word::Ansicpg:
