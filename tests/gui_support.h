@@ -23,11 +23,13 @@ public:
     std::deque<QString> openAnswers;
     std::deque<QString> saveAnswers;
     std::deque<Answer> confirmAnswers;
+    std::deque<bool> replaceAnswers; // none left: No
     std::optional<FontChoice> fontAnswer;
     bool printAnswer = true;
     QString printToPdf; // where Print sends the job when confirmed
 
-    QStringList asked; // "open|filter", "save|filter", "confirm|text", "message|text", "error|text"
+    // "open|filter", "save|filter", "replace|path", "confirm|text", "message|text", "error|text"
+    QStringList asked;
 
     QString OpenFileName(QWidget*, const QString& filter) override
     {
@@ -38,6 +40,15 @@ public:
     {
         asked << QStringLiteral("save|") + filter;
         return Take(saveAnswers);
+    }
+    bool ConfirmReplace(QWidget*, const QString& path) override
+    {
+        asked << QStringLiteral("replace|") + path;
+        if (replaceAnswers.empty())
+            return false;
+        const bool a = replaceAnswers.front();
+        replaceAnswers.pop_front();
+        return a;
     }
     Answer Confirm(QWidget*, const QString& text) override
     {

@@ -1,9 +1,12 @@
 #include "about/about.h"
 
 #include "platform/errors.h"
+#include "platform/formfont.h"
 #include "shell/icon.h"
 
 #include <QDesktopServices>
+#include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -45,6 +48,22 @@ void MakeLink(QLabel* label)
     label->adjustSize();
 }
 
+// Whatever face stands in for the title's, the whole title shows: the size
+// goes down until its wrapped lines fit the label.
+void FitTitle(QFont& font, const QString& text, const QSize& room)
+{
+    constexpr int kSmallest = 8;
+    const auto needed = [&] {
+        return QFontMetrics(font)
+            .boundingRect(QRect(0, 0, room.width(), 10 * room.height()),
+                Qt::AlignHCenter | Qt::TextWordWrap, text)
+            .size();
+    };
+    while (font.pixelSize() > kSmallest
+        && (needed().height() > room.height() || needed().width() > room.width()))
+        font.setPixelSize(font.pixelSize() - 1);
+}
+
 void Open(const char* address)
 {
     if (!QDesktopServices::openUrl(QUrl(QString::fromLatin1(address))))
@@ -60,8 +79,7 @@ TForm2::TForm2(QWidget* parent)
     setWindowTitle(QStringLiteral("Yazmira Hakkında"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setFixedSize(223, 257);
-    QFont font(QStringLiteral("MS Sans Serif"), 8);
-    font.setStyleHint(QFont::SansSerif);
+    const QFont font = FormFont();
     setFont(font);
 
     Image1 = new QLabel(this);
@@ -74,11 +92,16 @@ TForm2::TForm2(QWidget* parent)
     Label1->setGeometry(48, 16, 137, 49);
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label1->setWordWrap(true);
-    QFont title(QStringLiteral("Monotype Corsiva"));
+    // Z003 (URW's chancery face, a Debian font) is the free face nearest to
+    // the script the title was drawn in.
+    QFont title;
+    title.setFamilies({ QStringLiteral("Monotype Corsiva"), QStringLiteral("Z003"),
+        QStringLiteral("URW Chancery L") });
     title.setStyleHint(QFont::Serif);
     title.setPixelSize(19);
     title.setBold(true);
     title.setItalic(true);
+    FitTitle(title, Label1->text(), Label1->size());
     Label1->setFont(title);
     Colour(Label1, Qt::red);
 
@@ -127,6 +150,17 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event)
+{
+    // Enter closes the box like its Tamam, which as a flat tool button is
+    // no default button the dialog would press.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Guard(this, [this] { SpeedButton1Click(); });
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TForm2::Label5Click()

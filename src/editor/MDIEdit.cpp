@@ -2,9 +2,10 @@
 
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/formfont.h"
 #include "platform/menus.h"
+#include "platform/passwordfield.h"
 #include "platform/savefile.h"
-#include "platform/starecho.h"
 #include "protected/codec.h"
 
 #include <QApplication>
@@ -92,8 +93,7 @@ TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
 {
     setObjectName(QStringLiteral("EditForm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    QFont font(QStringLiteral("MS Sans Serif"), 8);
-    font.setStyleHint(QFont::SansSerif);
+    const QFont font = FormFont();
     setFont(font);
 
     ToolBar1 = new QToolBar(this);
@@ -114,7 +114,7 @@ TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
     Edit2 = new QLineEdit(ToolBar1);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setFixedSize(89, 21);
-    UseStarEcho(Edit2);
+    MakePasswordField(Edit2);
     Edit3 = new QLineEdit(this);
     Edit3->setObjectName(QStringLiteral("Edit3"));
     Edit3->hide();
@@ -400,10 +400,19 @@ void TEditForm::ProtectedSave(const QString& target)
 
 bool TEditForm::SaveAsWith(const QString& filter, const QString& extension)
 {
-    const QString chosen = Dialogs().SaveFileName(this, filter);
-    if (chosen.isEmpty())
-        return false;
-    DocPath = chosen.endsWith(extension) ? chosen : chosen + extension;
+    QString target;
+    for (;;) {
+        const QString chosen = Dialogs().SaveFileName(this, filter);
+        if (chosen.isEmpty())
+            return false;
+        // The name that will really be written is the one to ask about.
+        target = chosen.endsWith(extension) ? chosen : chosen + extension;
+        // A folder of that name is not asked about: writing to it fails.
+        const QFileInfo existing(target);
+        if (!existing.exists() || existing.isDir() || Dialogs().ConfirmReplace(this, target))
+            break;
+    }
+    DocPath = target;
     setWindowTitle(FileNamePart(DocPath));
     Edit3->setText(DocPath);
     return Save1Click();

@@ -91,7 +91,6 @@ public:
     void arihSata1Click();
     void SatrNumaralandr1Click();
 
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,24 +1,57 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QColorDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontDialog>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QFontInfo>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QVBoxLayout>
+#include <QScreen>
 
 namespace {
 
 QString AppTitle()
 {
     return QApplication::applicationName();
+}
+
+// Message boxes size themselves to their text; the window manager then cuts
+// a title wider than that ("Vem… ira"). Keep the box as wide as its title.
+void FitTitle(QMessageBox& box)
+{
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    // The window manager's buttons and icon share the title bar.
+    constexpr int kTitleBarExtras = 160;
+    const int wanted
+        = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+            grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+int RunMessageBox(QMessageBox& box)
+{
+    FitTitle(box);
+    return box.exec();
+}
+
+// File dialogs open at a size that shows their columns whole.
+void GiveRoom(QDialog& dialog)
+{
+    QSize size = dialog.sizeHint().expandedTo(QSize(760, 480));
+    if (const QScreen* screen = dialog.screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    dialog.resize(size);
 }
 
 QString RunFileDialog(QWidget* parent, const QString& filter, QFileDialog::AcceptMode mode)
@@ -28,32 +61,36 @@ QString RunFileDialog(QWidget* parent, const QString& filter, QFileDialog::Accep
     dialog.setFileMode(
         mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
+    // The caller appends the extension and asks about the file it will
+    // really write; asked here, the question would be about another name.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilter(QtNameFilter(filter));
-    // With the pattern's extension as the default suffix, "mektup" is checked
-    // for replacing as "mektup.kpz", the file that will really be written.
-    if (mode == QFileDialog::AcceptSave) {
-        const QString pattern = filter.section(QLatin1Char('|'), 1);
-        if (pattern.startsWith(QLatin1String("*.")))
-            dialog.setDefaultSuffix(pattern.mid(2));
-    }
+    GiveRoom(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
 }
 
-// QFontDialog has no colour; this puts a colour button under it.
-class FontColorDialog : public QDialog {
+// The font chooser with a colour choice in its Effects box, where the
+// platform's own font dialog has it: one dialog, so Escape and Enter act on
+// the whole.
+class FontColorDialog : public QFontDialog {
 public:
     FontColorDialog(QWidget* parent, const QFont& font, const QColor& color)
-        : QDialog(parent)
+        : QFontDialog(parent)
         , m_color(color.isValid() ? color : QColor(Qt::black))
     {
-        setWindowTitle(QFontDialog(this).windowTitle());
-        m_fonts = new QFontDialog(font, this);
-        m_fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
-        m_fonts->setWindowFlags(Qt::Widget);
-        m_colorButton = new QPushButton(this);
+        setOption(QFontDialog::DontUseNativeDialog);
+        // A family the system lacks is preset as the one that really shows.
+        QFont preset = font;
+        if (!QFontDatabase::hasFamily(font.family()))
+            preset.setFamilies({ QFontInfo(font).family() });
+        setCurrentFont(preset);
+        m_colorButton
+            = new QPushButton(QCoreApplication::translate("QColorDialog", "Select Color"), this);
         m_colorButton->setObjectName(QStringLiteral("ColorButton"));
+        // Enter stays with OK, wherever the focus is.
+        m_colorButton->setAutoDefault(false);
         connect(m_colorButton, &QPushButton::clicked, this, [this] {
             const QColor chosen = QColorDialog::getColor(m_color, this);
             if (chosen.isValid()) {
@@ -62,31 +99,33 @@ public:
             }
         });
         ShowColor();
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        auto* colorRow = new QHBoxLayout;
-        colorRow->addWidget(new QLabel(tr("Color"), this));
-        colorRow->addWidget(m_colorButton);
-        colorRow->addStretch();
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(m_fonts);
-        layout->addLayout(colorRow);
-        layout->addWidget(buttons);
+        PlaceColorButton();
+        resize(sizeHint().expandedTo(size()));
     }
-    QFont font() const { return m_fonts->currentFont(); }
     QColor color() const { return m_color; }
 
 private:
-    void ShowColor()
+    void PlaceColorButton()
     {
-        QPixmap swatch(32, 16);
-        swatch.fill(m_color);
-        m_colorButton->setIcon(QIcon(swatch));
-        m_colorButton->setText(m_color.name());
+        for (QGroupBox* box : findChildren<QGroupBox*>()) {
+            auto* column = qobject_cast<QBoxLayout*>(box->layout());
+            if (column != nullptr && box->findChild<QCheckBox*>() != nullptr) {
+                column->addWidget(m_colorButton);
+                return;
+            }
+        }
+        if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+            grid->addWidget(m_colorButton, grid->rowCount(), 0, 1, -1, Qt::AlignLeft);
     }
 
-    QFontDialog* m_fonts;
+    void ShowColor()
+    {
+        QPixmap swatch(24, 12);
+        swatch.fill(m_color);
+        m_colorButton->setIcon(QIcon(swatch));
+        m_colorButton->setToolTip(m_color.name());
+    }
+
     QPushButton* m_colorButton;
     QColor m_color;
 };
@@ -101,13 +140,24 @@ public:
     {
         return RunFileDialog(parent, filter, QFileDialog::AcceptSave);
     }
+    bool ConfirmReplace(QWidget* parent, const QString& path) override
+    {
+        // Qt's own words for it, in the system's language.
+        QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("QFileDialog", "Save As"),
+            QCoreApplication::translate(
+                "QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                .arg(QFileInfo(path).fileName()),
+            QMessageBox::Yes | QMessageBox::No, parent);
+        box.setDefaultButton(QMessageBox::No);
+        return RunMessageBox(box) == QMessageBox::Yes;
+    }
     Answer Confirm(QWidget* parent, const QString& text) override
     {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
-        switch (box.exec()) {
+        switch (RunMessageBox(box)) {
         case QMessageBox::Yes:
             return Answer::Yes;
         case QMessageBox::No:
@@ -119,12 +169,12 @@ public:
     void Message(QWidget* parent, const QString& text) override
     {
         QMessageBox box(QMessageBox::NoIcon, AppTitle(), text, QMessageBox::Ok, parent);
-        box.exec();
+        RunMessageBox(box);
     }
     void ErrorBox(QWidget* parent, const QString& text) override
     {
         QMessageBox box(QMessageBox::Critical, AppTitle(), text, QMessageBox::Ok, parent);
-        box.exec();
+        RunMessageBox(box);
     }
     std::optional<FontChoice> ChooseFont(
         QWidget* parent, const QFont& font, const QColor& color) override
@@ -132,7 +182,7 @@ public:
         FontColorDialog dialog(parent, font, color);
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
-        return FontChoice { dialog.font(), dialog.color() };
+        return FontChoice { dialog.selectedFont(), dialog.color() };
     }
     bool Print(QWidget* parent, QPrinter& printer) override
     {

@@ -24,7 +24,11 @@ public:
 
     // Filters are "description|pattern". An empty result means cancelled.
     virtual QString OpenFileName(QWidget* parent, const QString& filter) = 0;
+    // Returns the name as chosen: the caller decides the name it will really
+    // write and asks ConfirmReplace about that one.
     virtual QString SaveFileName(QWidget* parent, const QString& filter) = 0;
+    // Whether the existing file at `path` may be replaced.
+    virtual bool ConfirmReplace(QWidget* parent, const QString& path) = 0;
 
     virtual Answer Confirm(QWidget* parent, const QString& text) = 0;
     virtual void Message(QWidget* parent, const QString& text) = 0;

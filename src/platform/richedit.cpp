@@ -10,6 +10,7 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QPainter>
 #include <QPrinter>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -17,6 +18,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -385,7 +387,28 @@ void TRichEdit::SetScrollBars(ScrollStyle style)
 void TRichEdit::Print(const QString& title, QPrinter& printer) const
 {
     printer.setDocName(title);
-    document()->print(&printer);
+    // Over the printer's whole printable area, as the old control printed:
+    // QTextDocument::print would add a 2 cm frame inside it and number pages.
+    printer.setFullPage(false);
+    const QSizeF page = printer.pageRect(QPrinter::DevicePixel).size();
+    const std::unique_ptr<QTextDocument> copy(document()->clone());
+    copy->documentLayout()->setPaintDevice(&printer);
+    copy->setDocumentMargin(0);
+    copy->setPageSize(page);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw YazmiraError(QStringLiteral("Printing failed"));
+    const int pages = copy->pageCount();
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0 && !printer.newPage())
+            break;
+        const QRectF shown(0, i * page.height(), page.width(), page.height());
+        painter.save();
+        painter.translate(0, -shown.top());
+        copy->drawContents(&painter, shown);
+        painter.restore();
+    }
+    painter.end();
     if (printer.printerState() == QPrinter::Error)
         throw YazmiraError(QStringLiteral("Printing failed"));
 }

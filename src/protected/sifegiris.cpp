@@ -3,7 +3,8 @@
 #include "editor/MDIEdit.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
-#include "platform/starecho.h"
+#include "platform/formfont.h"
+#include "platform/passwordfield.h"
 #include "protected/codec.h"
 
 #include <QBuffer>
@@ -15,6 +16,8 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include <utility>
+
 TForm1::TForm1(QWidget* parent, TRichEdit& scratch, std::function<TEditForm*()> newEditor)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , m_scratch(scratch)
@@ -22,8 +25,7 @@ TForm1::TForm1(QWidget* parent, TRichEdit& scratch, std::function<TEditForm*()> 
 {
     setObjectName(QStringLiteral("Form1"));
     setFixedSize(152, 86);
-    QFont font(QStringLiteral("MS Sans Serif"), 8);
-    font.setStyleHint(QFont::SansSerif);
+    const QFont font = FormFont();
     setFont(font);
     QPalette blue = palette();
     blue.setColor(QPalette::Window, QColor(91, 157, 230));
@@ -39,7 +41,7 @@ TForm1::TForm1(QWidget* parent, TRichEdit& scratch, std::function<TEditForm*()> 
     LabeledEdit1 = new QLineEdit(Panel1);
     LabeledEdit1->setObjectName(QStringLiteral("LabeledEdit1"));
     LabeledEdit1->setGeometry(8, 24, 137, 21);
-    UseStarEcho(LabeledEdit1);
+    MakePasswordField(LabeledEdit1);
     LabeledEdit1Label = new QLabel(QStringLiteral("Dosya Şifresi:"), Panel1);
     LabeledEdit1Label->setObjectName(QStringLiteral("LabeledEdit1Label"));
     LabeledEdit1Label->setBuddy(LabeledEdit1);
@@ -64,9 +66,10 @@ TForm1::TForm1(QWidget* parent, TRichEdit& scratch, std::function<TEditForm*()> 
         [this] { Guard(this, [this] { SpeedButton1Click(); }); });
 }
 
-void TForm1::OpenProtected(const QString& path)
+TEditForm* TForm1::OpenProtected(const QString& path)
 {
     LoadPayload(path);
+    m_opened = nullptr;
     LabeledEdit1->clear();
     if (parentWidget() != nullptr)
         move(parentWidget()->frameGeometry().center() - rect().center());
@@ -75,6 +78,7 @@ void TForm1::OpenProtected(const QString& path)
     // The payload holds the password in clear: keep it no longer than needed.
     m_scratch.Lines().Clear();
     m_path.clear();
+    return std::exchange(m_opened, nullptr);
 }
 
 void TForm1::LoadPayload(const QString& path)
@@ -122,6 +126,7 @@ void TForm1::SpeedButton1Click()
     editor->RadioButton2->setChecked(true);
     editor->setWindowTitle(QFileInfo(m_path).fileName());
     LabeledEdit1->clear();
+    m_opened = editor;
     accept();
 }
 

@@ -26,7 +26,8 @@ public:
     QToolButton* SpeedButton2; // İptal
 
     // Decodes the file into the scratch control and asks for its password.
-    void OpenProtected(const QString& path);
+    // Returns the window the document opened in, or nullptr when cancelled.
+    TEditForm* OpenProtected(const QString& path);
     // The first half of it: the file decoded into the scratch control.
     void LoadPayload(const QString& path);
 
@@ -37,4 +38,5 @@ private:
     TRichEdit& m_scratch;
     std::function<TEditForm*()> m_newEditor;
     QString m_path;
+    TEditForm* m_opened = nullptr;
 };

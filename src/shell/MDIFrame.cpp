@@ -3,6 +3,7 @@
 #include "about/about.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/formfont.h"
 #include "platform/menus.h"
 #include "protected/sifegiris.h"
 #include "shell/icon.h"
@@ -49,8 +50,7 @@ TFrameForm::TFrameForm(QWidget* parent)
     setObjectName(QStringLiteral("FrameForm"));
     setWindowTitle(QStringLiteral("VEMA Yazmira 2003"));
     setWindowIcon(AppIcon());
-    QFont font(QStringLiteral("MS Sans Serif"), 8);
-    font.setStyleHint(QFont::SansSerif);
+    const QFont font = FormFont();
     setFont(font);
     QPalette silver = palette();
     silver.setColor(QPalette::Window, kSilver);
@@ -60,6 +60,10 @@ TFrameForm::TFrameForm(QWidget* parent)
     auto* central = new QWidget(this);
     MdiArea = new QMdiArea(central);
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
+    // A document window larger than the area stays reachable, as in the
+    // platform's own MDI client.
+    MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Image1 = new QLabel(central);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setFixedHeight(32);
@@ -201,9 +205,22 @@ TEditForm* TFrameForm::NewEditor()
         QTimer::singleShot(0, this, [this] { MergeMenus(); });
     });
     window->show();
-    MdiArea->setActiveSubWindow(window);
-    MergeMenus();
+    ActivateEditor(form);
     return form;
+}
+
+void TFrameForm::ActivateEditor(TEditForm* form)
+{
+    auto* window = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+    if (window == nullptr)
+        return;
+    MdiArea->setActiveSubWindow(window);
+    window->raise();
+    MergeMenus();
+    // The text control holds the keyboard, whatever the sub-window would
+    // otherwise pick (the first radio button) and whether or not the frame
+    // was the active window when this ran.
+    form->Editor->setFocus(Qt::OtherFocusReason);
 }
 
 QList<TEditForm*> TFrameForm::Editors() const
@@ -247,7 +264,11 @@ void TFrameForm::ifreliDosyaA1Click()
 
 void TFrameForm::OpenProtected(const QString& path)
 {
-    m_form1->OpenProtected(path);
+    // Activated once the password dialog is gone: while it was up the frame
+    // was not the active window, and on getting that back the area would
+    // bring its former sub-window to the front again.
+    if (TEditForm* opened = m_form1->OpenProtected(path))
+        ActivateEditor(opened);
 }
 
 void TFrameForm::Exit1Click()

@@ -40,6 +40,8 @@ public:
 
     // Creates an editor window and makes it the active one.
     TEditForm* NewEditor();
+    // Brings the editor's window to the front and gives its text the keyboard.
+    void ActivateEditor(TEditForm* form);
     QList<TEditForm*> Editors() const;
     TEditForm* ActiveEditor() const;
 

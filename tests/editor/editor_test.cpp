@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -335,6 +336,68 @@ TEST_F(Editing, PageSetupHoldsForTheNextPrintOfThatWindow)
     ASSERT_TRUE(size.hasMatch());
     EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble()) << "landscape";
 }
+
+// The page is printed over the printer's printable area, without a frame
+// of Qt's own inside it and without page numbers.
+TEST_F(Editing, PrintsOverThePrintableArea)
+{
+    TEditForm* editor = EditorWith(QStringLiteral("Kenar\nikinci"));
+    p.dialogs.printToPdf = Path(QStringLiteral("kenar.pdf"));
+    editor->Print1->trigger();
+    QPrinter reference(QPrinter::HighResolution);
+    reference.setOutputFormat(QPrinter::PdfFormat);
+    const double marginPt = reference.pageLayout().margins(QPageLayout::Point).left();
+    // pdftotext -bbox gives each word's box in points.
+    const QString boxes = Tool(QStringLiteral("pdftotext"),
+        { QStringLiteral("-bbox"), p.dialogs.printToPdf, QStringLiteral("-") });
+    const auto word
+        = QRegularExpression(QStringLiteral("xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>Kenar<"))
+              .match(boxes);
+    ASSERT_TRUE(word.hasMatch()) << boxes.toStdString();
+    EXPECT_NEAR(word.captured(1).toDouble(), marginPt, 3.0);
+    EXPECT_LT(
+        word.captured(2).toDouble(), reference.pageLayout().margins(QPageLayout::Point).top() + 20);
+    const QString text
+        = Tool(QStringLiteral("pdftotext"), { p.dialogs.printToPdf, QStringLiteral("-") });
+    EXPECT_FALSE(text.contains(
+        QRegularExpression(QStringLiteral("^\\s*1\\s*$"), QRegularExpression::MultilineOption)))
+        << "no page number";
+}
+
+// Both password fields are one line: a line break never gets in, whether
+// pasted or set.
+struct PasswordCase {
+    const char* name;
+    const char* pasted;
+    const char* kept;
+};
+
+class PasswordFields : public Editing, public ::testing::WithParamInterface<PasswordCase> { };
+
+TEST_P(PasswordFields, TakeNoLineBreaks)
+{
+    TEditForm* editor = EditorWith(QString());
+    UseProtectedMode(editor, QString());
+    for (QLineEdit* field : { editor->Edit2, p.form1.LabeledEdit1 }) {
+        field->clear();
+        QApplication::clipboard()->setText(QString::fromUtf8(GetParam().pasted));
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), QString::fromUtf8(GetParam().kept))
+            << field->objectName().toStdString();
+        field->setText(QString::fromUtf8(GetParam().pasted));
+        EXPECT_EQ(field->text(), QString::fromUtf8(GetParam().kept))
+            << field->objectName().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editing, PasswordFields,
+    ::testing::Values(PasswordCase { "TrailingBreakDropped", "gizli\n", "gizli" },
+        PasswordCase { "CrLfDropped", "gizli\r\n", "gizli" },
+        PasswordCase { "InnerBreakTakenOut", "ab\ncd", "abcd" },
+        PasswordCase { "UnicodeBreaksTakenOut", "a\u2028b\u2029", "ab" },
+        PasswordCase { "PlainKept", "Şifre 1", "Şifre 1" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Editing, CancelledPrintPrintsNothing)
 {

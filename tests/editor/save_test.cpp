@@ -99,15 +99,63 @@ TEST_F(Saving, LoadedTxtSavedProtectedWritesTheKpzBesideItAndBack)
     EXPECT_EQ(back.Text(), QStringLiteral("yeni metin"));
 }
 
-TEST_F(Saving, ExistingNameIsNotExtendedTwice)
+// Save As settles the name it will write (the extension appended only when
+// missing), then asks about replacing exactly that file, once.
+struct SaveAsCase {
+    const char* name;
+    bool protectedMode;
+    const char* existing; // a file already there
+    const char* typed;
+    std::vector<bool> replaceAnswers;
+    const char* asked; // the file asked about, or nullptr
+    const char* written; // the file written, or nullptr
+};
+
+class SaveAs : public Saving, public ::testing::WithParamInterface<SaveAsCase> { };
+
+TEST_P(SaveAs, AsksAboutTheFileItWritesAndOnlyThat)
 {
-    WriteBytes(Path("a.txt"), "eski");
+    const SaveAsCase& c = GetParam();
+    WriteBytes(Path(c.existing), "eski");
     TEditForm* editor = EditorWith(QStringLiteral("yeni"));
-    p.dialogs.saveAnswers = { Path("a.txt") };
+    if (c.protectedMode)
+        UseProtectedMode(editor, QStringLiteral("x"));
+    p.dialogs.saveAnswers = { Path(c.typed) };
+    p.dialogs.replaceAnswers = { c.replaceAnswers.begin(), c.replaceAnswers.end() };
     editor->Saveas1->trigger();
-    EXPECT_FALSE(QFileInfo::exists(Path("a.txt.txt")));
-    EXPECT_TRUE(ReadBytes(Path("a.txt")).startsWith("{\\rtf1"));
+
+    const QStringList replaceQuestions = p.dialogs.asked.filter(QStringLiteral("replace|"));
+    if (c.asked != nullptr)
+        EXPECT_EQ(replaceQuestions, QStringList { QStringLiteral("replace|") + Path(c.asked) });
+    else
+        EXPECT_TRUE(replaceQuestions.isEmpty()) << replaceQuestions.join(u' ').toStdString();
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    if (c.written == nullptr) {
+        // No: the name is asked for again; cancelling that writes nothing.
+        EXPECT_EQ(p.dialogs.asked.filter(QStringLiteral("save|")).size(), 2);
+        EXPECT_EQ(files, QStringList { QString::fromUtf8(c.existing) });
+        EXPECT_TRUE(editor->Editor->Modified());
+        EXPECT_EQ(editor->DocPath, TEditForm::kUntitled);
+    } else {
+        EXPECT_TRUE(QFileInfo::exists(Path(c.written))) << files.join(u' ').toStdString();
+        EXPECT_EQ(editor->DocPath, Path(c.written));
+        if (QString::fromUtf8(c.written) != QString::fromUtf8(c.existing)) {
+            EXPECT_EQ(ReadBytes(Path(c.existing)), "eski");
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Saving, SaveAs,
+    ::testing::Values(
+        SaveAsCase { "SameNameReplacedOnYes", false, "a.txt", "a.txt", { true }, "a.txt", "a.txt" },
+        SaveAsCase { "SameNameKeptOnNo", false, "a.txt", "a.txt", { false }, "a.txt", nullptr },
+        SaveAsCase { "DottedNameAskedWithItsExtension", false, "rapor.v2.txt", "rapor.v2",
+            { false }, "rapor.v2.txt", nullptr },
+        SaveAsCase { "BareNameAskedWithItsExtension", true, "mektup.kpz", "mektup", { true },
+            "mektup.kpz", "mektup.kpz" },
+        SaveAsCase { "OtherExtensionNotAskedAbout", true, "notlar.txt", "notlar.txt", {}, nullptr,
+            "notlar.txt.kpz" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Saving, CancelledSaveAsWritesNothing)
 {

@@ -1,11 +1,18 @@
 #include "gui_support.h"
+#include "platform/formfont.h"
+#include "platform/translations.h"
 
 #include <QAbstractButton>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -19,37 +26,142 @@ TEST(Dialogs, FiltersInQtsForm)
         QStringLiteral("Şifreli Dosya(.kpz) (*.kpz)"));
 }
 
-// The real save dialog: a bare name is checked for replacing with the
-// extension the save will add, so an existing file is never replaced unasked.
-TEST(Dialogs, SaveAsksBeforeReplacingTheFileItWillWrite)
+// The real save dialog returns the name as typed and asks nothing itself:
+// only the caller knows the name it will really write.
+TEST(Dialogs, SaveDialogLeavesTheReplaceQuestionToTheCaller)
 {
     QTemporaryDir dir;
-    QFile existing(dir.filePath(QStringLiteral("mektup.kpz")));
+    QFile existing(dir.filePath(QStringLiteral("rapor.v2")));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.close();
 
     QWidget parent;
-    QString asked;
+    bool askedItself = false;
+    QTimer watch; // a question of the dialog's own, over it
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && qobject_cast<QFileDialog*>(modal) == nullptr) {
+            askedItself = true;
+            modal->close();
+        }
+    });
+    watch.start();
     WhenModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
+        EXPECT_GE(dialog->width(), 700) << "wide enough for its columns";
         dialog->setDirectory(dir.path());
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
-        name->setText(QStringLiteral("mektup"));
-        WhenModal([&](QWidget* question) {
-            auto* box = qobject_cast<QMessageBox*>(question);
-            ASSERT_NE(box, nullptr);
-            asked = box->text();
-            box->button(QMessageBox::No)->click();
-            QTimer::singleShot(0, dialog, &QDialog::reject);
-        });
+        name->setText(QStringLiteral("rapor.v2"));
         QTest::keyClick(name, Qt::Key_Return);
     });
     const QString chosen
-        = Dialogs().SaveFileName(&parent, QStringLiteral("Şifreli Dosya(.kpz)|*.kpz"));
-    EXPECT_TRUE(asked.contains(QStringLiteral("mektup.kpz"))) << asked.toStdString();
-    EXPECT_TRUE(chosen.isEmpty());
+        = Dialogs().SaveFileName(&parent, QStringLiteral("Normal Metin (*.txt)|*.txt"));
+    EXPECT_FALSE(askedItself);
+    EXPECT_EQ(chosen, dir.filePath(QStringLiteral("rapor.v2")));
+}
+
+TEST(Dialogs, ReplaceQuestionNamesTheFileAndDefaultsToNo)
+{
+    QWidget parent;
+    QString text;
+    WhenModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_FALSE(Dialogs().ConfirmReplace(&parent, QStringLiteral("/tmp/yok/mektup.kpz")));
+    EXPECT_TRUE(text.contains(QStringLiteral("mektup.kpz"))) << text.toStdString();
+}
+
+// A message box is at least as wide as its title needs.
+TEST(Dialogs, MessageBoxIsWideEnoughForItsTitle)
+{
+    QWidget parent;
+    int width = 0;
+    int needed = 0;
+    WhenModal([&](QWidget* modal) {
+        width = modal->width();
+        QFont bold = modal->font();
+        bold.setBold(true);
+        needed = QFontMetrics(bold).horizontalAdvance(modal->windowTitle());
+        QTest::keyClick(modal, Qt::Key_Return);
+    });
+    Dialogs().Message(&parent, QStringLiteral("Yanlış"));
+    EXPECT_GT(width, needed + 100);
+}
+
+// The font dialog is one dialog with its colour choice inside: Escape
+// cancels the whole of it, Enter confirms the whole of it.
+struct FontKeyCase {
+    const char* name;
+    Qt::Key key;
+    bool confirmed;
+};
+
+class FontDialogKeys : public ::testing::TestWithParam<FontKeyCase> { };
+
+TEST_P(FontDialogKeys, ActOnTheWholeDialog)
+{
+    QWidget parent;
+    bool hadColor = false;
+    bool shownAfterKey = true;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFontDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        auto* color = dialog->findChild<QPushButton*>(QStringLiteral("ColorButton"));
+        hadColor = color != nullptr && color->isVisible();
+        // Whatever has the keyboard inside the dialog: the family list.
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : dialog, GetParam().key);
+        shownAfterKey = dialog->isVisible();
+        if (shownAfterKey)
+            dialog->reject();
+    });
+    const auto choice
+        = Dialogs().ChooseFont(&parent, QFont(QStringLiteral("DejaVu Sans"), 12), Qt::red);
+    EXPECT_TRUE(hadColor);
+    EXPECT_FALSE(shownAfterKey);
+    EXPECT_EQ(choice.has_value(), GetParam().confirmed);
+    if (choice) {
+        EXPECT_EQ(choice->color, QColor(Qt::red));
+        EXPECT_EQ(choice->font.pointSize(), 12);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, FontDialogKeys,
+    ::testing::Values(FontKeyCase { "Escape", Qt::Key_Escape, false },
+        FontKeyCase { "Enter", Qt::Key_Return, true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Qt's own catalog makes the standard dialogs Turkish on a Turkish system
+// and leaves them English on an English one.
+TEST(Dialogs, StandardTextsFollowTheSystemLanguage)
+{
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    QTranslator* english = LoadQtTranslations(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+    delete english;
+    QTranslator* turkish = LoadQtTranslations(QLocale(QLocale::Turkish, QLocale::Turkey));
+    ASSERT_NE(turkish, nullptr) << "qt6-translations-l10n is needed";
+    EXPECT_EQ(cancel(), QStringLiteral("İptal"));
+    EXPECT_EQ(
+        QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("Farklı Kaydet"));
+    delete turkish;
+    EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+}
+
+// The base font the font dialog is preset with offers a bold face.
+TEST(Dialogs, FormFontHasBold)
+{
+    const QString shown = QFontInfo(FormFont()).family();
+    const QStringList styles = QFontDatabase::styles(shown);
+    EXPECT_TRUE(std::any_of(styles.cbegin(), styles.cend(), [&](const QString& style) {
+        return QFontDatabase::bold(shown, style);
+    })) << shown.toStdString();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -364,6 +365,45 @@ TEST(AboutBox, TextsLinksAndTamam)
     EXPECT_EQ(catcher.opened[0].toString(), about.Label5->text());
     EXPECT_EQ(catcher.opened[1].toString(), about.Label7->text());
     EXPECT_EQ(about.Label5->text(), QStringLiteral("http://www.vema.example.org"));
+}
+
+// The title shows whole whatever face stands in for its script font.
+TEST(AboutBox, TitleShowsWholeAndEnterCloses)
+{
+    Program p;
+    TForm2& about = p.form2;
+    const QFontMetrics metrics(about.Label1->font());
+    const QRect needed = metrics.boundingRect(QRect(QPoint(), about.Label1->size()),
+        Qt::AlignHCenter | Qt::TextWordWrap, about.Label1->text());
+    EXPECT_LE(needed.height(), about.Label1->height());
+    EXPECT_LE(needed.width(), about.Label1->width());
+
+    bool closed = false;
+    WhenModal([&](QWidget*) {
+        QTest::keyClick(&about, Qt::Key_Return);
+        closed = !about.isVisible();
+        if (!closed)
+            about.reject();
+    });
+    p.frame.Program1->trigger();
+    EXPECT_TRUE(closed);
+}
+
+// At the start-up sizes the document window is larger than the area; the
+// area scrolls so that all of it can be reached.
+TEST(Windows, AreaScrollsToEveryPartOfALargerWindow)
+{
+    Program p;
+    p.frame.NewEditor();
+    Settle();
+    QMdiSubWindow* window = p.frame.MdiArea->currentSubWindow();
+    ASSERT_EQ(window->size(), QSize(566, 415));
+    const QScrollBar* across = p.frame.MdiArea->horizontalScrollBar();
+    const QScrollBar* down = p.frame.MdiArea->verticalScrollBar();
+    EXPECT_TRUE(across->isVisible());
+    EXPECT_TRUE(down->isVisible());
+    EXPECT_GE(across->maximum(), window->width() - p.frame.MdiArea->viewport()->width());
+    EXPECT_GE(down->maximum(), window->height() - p.frame.MdiArea->viewport()->height());
 }
 
 } // namespace

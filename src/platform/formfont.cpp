@@ -1,0 +1,35 @@
+#include "platform/formfont.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+bool HasBold(const QString& family)
+{
+    const QStringList styles = QFontDatabase::styles(family);
+    return std::any_of(styles.cbegin(), styles.cend(),
+        [&family](const QString& style) { return QFontDatabase::bold(family, style); });
+}
+
+} // namespace
+
+QFont FormFont()
+{
+    static const QFont resolved = [] {
+        const QString wanted = QStringLiteral("MS Sans Serif");
+        QFont font(wanted, 8);
+        font.setStyleHint(QFont::SansSerif);
+        // The name stays first: documents name it in their font table. What
+        // shows in its place is a family with a bold face.
+        const QString dejaVu = QStringLiteral("DejaVu Sans");
+        if (!QFontDatabase::hasFamily(wanted) && !HasBold(QFontInfo(font).family())
+            && HasBold(dejaVu))
+            font.setFamilies({ wanted, dejaVu });
+        return font;
+    }();
+    return resolved;
+}
