@@ -5,6 +5,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
@@ -16,6 +17,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTreeView>
 
 namespace {
 
@@ -46,12 +48,22 @@ int RunMessageBox(QMessageBox& box)
 }
 
 // File dialogs open at a size that shows their columns whole.
-void GiveRoom(QDialog& dialog)
+void GiveRoom(QFileDialog& dialog)
 {
     QSize size = dialog.sizeHint().expandedTo(QSize(760, 480));
     if (const QScreen* screen = dialog.screen())
         size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
     dialog.resize(size);
+    // Size, type and date get the width of what they show once a folder is
+    // read; the user can still change them by hand.
+    auto* view = dialog.findChild<QTreeView*>();
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (view == nullptr || model == nullptr)
+        return;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [view] {
+        for (int column = 1; column < view->model()->columnCount(); ++column)
+            view->resizeColumnToContents(column);
+    });
 }
 
 QString RunFileDialog(QWidget* parent, const QString& filter, QFileDialog::AcceptMode mode)
@@ -81,11 +93,7 @@ public:
         , m_color(color.isValid() ? color : QColor(Qt::black))
     {
         setOption(QFontDialog::DontUseNativeDialog);
-        // A family the system lacks is preset as the one that really shows.
-        QFont preset = font;
-        if (!QFontDatabase::hasFamily(font.family()))
-            preset.setFamilies({ QFontInfo(font).family() });
-        setCurrentFont(preset);
+        setCurrentFont(Preset(font));
         m_colorButton
             = new QPushButton(QCoreApplication::translate("QColorDialog", "Select Color"), this);
         m_colorButton->setObjectName(QStringLiteral("ColorButton"));
@@ -105,6 +113,27 @@ public:
     QColor color() const { return m_color; }
 
 private:
+    // A family the system lacks is preset as the one that really shows, and
+    // with the face of that family that matches the font: without a style
+    // name the dialog would pick the family's first face (say, Oblique).
+    static QFont Preset(const QFont& font)
+    {
+        QFont preset = font;
+        const QString family = QFontInfo(font).family();
+        preset.setFamilies({ family });
+        // Of the matching faces the plainest name: "Book" before "Condensed".
+        QString best;
+        for (const QString& face : QFontDatabase::styles(family)) {
+            const QFont candidate = QFontDatabase::font(family, face, font.pointSize());
+            if (candidate.italic() == font.italic() && candidate.weight() == font.weight()
+                && (best.isEmpty() || face.size() < best.size()))
+                best = face;
+        }
+        if (!best.isEmpty())
+            preset.setStyleName(best);
+        return preset;
+    }
+
     void PlaceColorButton()
     {
         for (QGroupBox* box : findChildren<QGroupBox*>()) {

@@ -129,6 +129,9 @@ TEST_P(FontDialogKeys, ActOnTheWholeDialog)
     if (choice) {
         EXPECT_EQ(choice->color, QColor(Qt::red));
         EXPECT_EQ(choice->font.pointSize(), 12);
+        // The preset face, not the family's first one.
+        EXPECT_FALSE(choice->font.italic());
+        EXPECT_FALSE(choice->font.bold());
     }
 }
 

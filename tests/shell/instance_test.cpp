@@ -129,6 +129,45 @@ TEST_F(SecondInstance, StaleSocketIsReplaced)
     EXPECT_EQ(calls, 1);
 }
 
+// The program on a machine without a desktop session: information options
+// work, a start says plainly what is missing and fails.
+struct NoDisplayCase {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+    const char* output; // in its standard output or error
+};
+
+class WithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> { };
+
+TEST_P(WithoutDisplay, AnswersPlainly)
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+        env.remove(QString::fromLatin1(name));
+    QTemporaryDir runtime;
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(YAZMIRA_BINARY), GetParam().arguments);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    const QString output
+        = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), GetParam().exitCode) << output.toStdString();
+    EXPECT_TRUE(output.contains(QString::fromUtf8(GetParam().output))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("Reinstalling"))) << output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, WithoutDisplay,
+    ::testing::Values(NoDisplayCase { "Start", {}, 1, "neither DISPLAY nor WAYLAND_DISPLAY" },
+        NoDisplayCase { "StartWithFiles", { QStringLiteral("a.txt") }, 1, "xvfb-run" },
+        NoDisplayCase { "Version", { QStringLiteral("--version") }, 0, "Vema Yazmira 1.0.0" },
+        NoDisplayCase { "Help", { QStringLiteral("--help") }, 0, "[dosya...]" },
+        NoDisplayCase {
+            "UnknownOption", { QStringLiteral("--yok"), QStringLiteral("-h") }, 1, "yok" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SecondInstance, NoneRunningMeansNoAnswer)
 {
     EXPECT_FALSE(SingleInstance::SendToRunning({ QStringLiteral("/tmp/a.txt") }));

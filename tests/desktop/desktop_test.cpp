@@ -1,0 +1,372 @@
+// The real program on a real X server with a window manager, used with real
+// keys and the real dialogs, as a person uses it. Results are read on disk.
+
+#include "desktop.h"
+#include "editor/save_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace {
+
+using namespace desktop;
+
+const QString kMainTitle = QStringLiteral("^VEMA Yazmira 2003$");
+const QString kPasswordTitle = QStringLiteral("^Vema Yazmira$");
+
+class DesktopEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { started = Session::Start(&why); }
+    void TearDown() override { Session::Stop(); }
+    static inline bool started = false;
+    static inline QString why;
+};
+
+[[maybe_unused]] const auto* const kEnvironment
+    = ::testing::AddGlobalTestEnvironment(new DesktopEnvironment);
+
+// An ordinary document's text, as the program reads it back.
+QString DocText(const QString& path)
+{
+    TRichEdit edit;
+    edit.SetWordWrap(false);
+    try {
+        edit.Lines().LoadFromFile(path);
+    } catch (const std::exception&) {
+        return {};
+    }
+    return edit.Text();
+}
+
+class Desktop : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<Yazmira> app;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(DesktopEnvironment::started) << DesktopEnvironment::why.toStdString();
+    }
+    void TearDown() override
+    {
+        if (app != nullptr && HasFailure()) {
+            std::cerr << "program's messages:\n" << app->Errors().toStdString();
+            // What the screen showed, where ImageMagick is at hand.
+            const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            desktop::Run(QStringLiteral("import"),
+                { QStringLiteral("-window"), QStringLiteral("root"),
+                    QStringLiteral("desktop-failure-%1.png")
+                        .arg(QString::fromUtf8(test->name())
+                                 .replace(QLatin1Char('/'), QLatin1Char('-'))) });
+        }
+        app.reset();
+    }
+
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    void Start(const QStringList& files = {})
+    {
+        app = std::make_unique<Yazmira>(files);
+        ASSERT_TRUE(app->Ready()) << "the main window did not come up active";
+    }
+
+    // A protected file holding `text` behind `password`.
+    QString MakeKpz(const QString& name, const QString& password, const QString& text)
+    {
+        TRichEdit payload;
+        payload.SetText(password + QLatin1Char('\n') + text);
+        WriteBytes(Path(name), Kpz(payload.SaveBytes()));
+        return Path(name);
+    }
+
+    // Save As from the keyboard through the real dialog.
+    void SaveAs(const QString& path)
+    {
+        Key(QStringLiteral("alt+d"));
+        Key(QStringLiteral("f"));
+        ASSERT_TRUE(WaitForActive(QStringLiteral("^Save As$")));
+        Type(path);
+        Key(QStringLiteral("Return"));
+    }
+    void Save()
+    {
+        Key(QStringLiteral("alt+d"));
+        Key(QStringLiteral("k"));
+    }
+    // Opens through a real open dialog, reached with `key` (F3 or F4).
+    void OpenWith(const char* key, const QString& path)
+    {
+        Key(QString::fromLatin1(key));
+        ASSERT_TRUE(WaitForActive(QStringLiteral("^Open$")));
+        Type(path);
+        Key(QStringLiteral("Return"));
+    }
+    void GivePassword(const QString& password)
+    {
+        ASSERT_TRUE(WaitForActive(kPasswordTitle)) << "no password dialog";
+        Type(password);
+        Key(QStringLiteral("Return"));
+        ASSERT_TRUE(WaitForActive(kMainTitle)) << "the password was not taken";
+    }
+    // A file handed over from outside opens when the program gets to it;
+    // saving until the plain file has become RTF shows its window is there
+    // and active.
+    bool WaitUntilOpenedAndActive(const QString& path)
+    {
+        return WaitFor([&] {
+            Save();
+            Key(QStringLiteral("Escape"));
+            return ReadBytes(path).startsWith("{\\rtf");
+        });
+    }
+};
+
+// --- whatever opens a document window leaves it holding the keyboard ---------
+
+enum class Opening { New, OpenDialog, CommandLine, SecondStart };
+
+class OpenedWindow : public Desktop, public ::testing::WithParamInterface<Opening> { };
+
+TEST_P(OpenedWindow, TakesTheKeyboard)
+{
+    const QString path = Path(QStringLiteral("metin.txt"));
+    switch (GetParam()) {
+    case Opening::New:
+        Start();
+        Key(QStringLiteral("F2"));
+        Type(QStringLiteral("odak"));
+        SaveAs(Path(QStringLiteral("odak")));
+        ASSERT_TRUE(WaitFor(
+            [&] { return DocText(Path(QStringLiteral("odak.txt"))) == QStringLiteral("odak"); }));
+        // After the dialog the keyboard is back in the text.
+        Type(QStringLiteral(" ek"));
+        Save();
+        EXPECT_TRUE(WaitFor([&] {
+            return DocText(Path(QStringLiteral("odak.txt"))) == QStringLiteral("odak ek");
+        })) << DocText(Path(QStringLiteral("odak.txt"))).toStdString();
+        return;
+    case Opening::OpenDialog:
+        WriteBytes(path, "eski");
+        Start();
+        OpenWith("F3", path);
+        ASSERT_TRUE(WaitForActive(kMainTitle));
+        break;
+    case Opening::CommandLine:
+        WriteBytes(path, "eski");
+        Start({ path });
+        ASSERT_TRUE(WaitUntilOpenedAndActive(path));
+        break;
+    case Opening::SecondStart:
+        WriteBytes(path, "eski");
+        Start();
+        ASSERT_EQ(SecondStart({ path }), 0);
+        ASSERT_TRUE(WaitUntilOpenedAndActive(path));
+        break;
+    }
+    Type(QStringLiteral("YENI "));
+    Save();
+    EXPECT_TRUE(WaitFor([&] { return DocText(path) == QStringLiteral("YENI eski"); }))
+        << DocText(path).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, OpenedWindow,
+    ::testing::Values(
+        Opening::New, Opening::OpenDialog, Opening::CommandLine, Opening::SecondStart),
+    [](const auto& info) {
+        switch (info.param) {
+        case Opening::New:
+            return "New";
+        case Opening::OpenDialog:
+            return "OpenDialog";
+        case Opening::CommandLine:
+            return "CommandLine";
+        case Opening::SecondStart:
+            return "SecondStart";
+        }
+        return "";
+    });
+
+// --- a protected document opens in front of the others -------------------------
+
+class ProtectedOpen : public Desktop, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(ProtectedOpen, BringsTheDocumentToTheFront)
+{
+    const bool handedOver = GetParam();
+    const QString kpz = MakeKpz(
+        QStringLiteral("mektup.kpz"), QStringLiteral("gizli"), QStringLiteral("ilk satır"));
+    Start();
+    Key(QStringLiteral("F2"));
+    Type(QStringLiteral("baska belge"));
+    if (handedOver)
+        ASSERT_EQ(SecondStart({ kpz }), 0);
+    else
+        OpenWith("F4", kpz);
+    GivePassword(QStringLiteral("gizli"));
+    Type(QStringLiteral("ON "));
+    Save();
+    EXPECT_TRUE(WaitFor([&] {
+        return PayloadLines(kpz)
+            == QStringList { QStringLiteral("gizli"), QStringLiteral("ON ilk satır") };
+    })) << PayloadLines(kpz).join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, ProtectedOpen, ::testing::Bool(),
+    [](const auto& info) { return info.param ? "SecondStart" : "Menu"; });
+
+// --- the font dialog is one dialog ---------------------------------------------
+
+TEST_F(Desktop, FontDialogClosesWholeWithEscapeAndEnter)
+{
+    Start();
+    Key(QStringLiteral("F2"));
+    for (const char* key : { "Escape", "Return" }) {
+        Key(QStringLiteral("alt+k"));
+        Key(QStringLiteral("y"));
+        ASSERT_TRUE(WaitForActive(QStringLiteral("^Select Font$")));
+        Key(QString::fromLatin1(key));
+        EXPECT_TRUE(WaitForNoWindow(app->Pid(), QStringLiteral("^Select Font$"))) << key;
+        ASSERT_TRUE(WaitForActive(kMainTitle)) << key;
+        Type(QString::fromLatin1(key).left(1));
+    }
+    SaveAs(Path(QStringLiteral("yazi")));
+    EXPECT_TRUE(WaitFor([&] {
+        return DocText(Path(QStringLiteral("yazi.txt"))) == QStringLiteral("ER");
+    })) << DocText(Path(QStringLiteral("yazi.txt"))).toStdString();
+}
+
+// --- every part of a document window larger than the main window is reached ------
+
+TEST_F(Desktop, AreaScrollsToTheWholeDocumentWindow)
+{
+    Start();
+    Key(QStringLiteral("F2"));
+    Type(QStringLiteral("x"));
+    // At the start-up sizes the document window's title-bar buttons lie
+    // beyond the main window's right edge. The wheel over the area's
+    // horizontal scroll bar (above the 45 pixels of icon and label) brings
+    // them in, and its close button then asks about the changed text.
+    const QRect client = ClientGeometry(app->MainWindow());
+    ASSERT_EQ(client.size(), QSize(473, 347));
+    ClickAt(QPoint(client.center().x(), client.bottom() - 45 - 7), 5, 20);
+    ClickAt(QPoint(client.right() - 30, client.top() + 30));
+    ASSERT_TRUE(WaitForActive(QStringLiteral("^Confirm$"))) << "the close button was not reached";
+    Key(QStringLiteral("Escape"));
+    EXPECT_TRUE(WaitForActive(kMainTitle));
+}
+
+// --- Save As asks about the file it writes ----------------------------------------
+
+TEST_F(Desktop, SaveAsAsksAboutTheNameWithItsExtension)
+{
+    const QString existing = Path(QStringLiteral("rapor.v2.txt"));
+    WriteBytes(existing, "eski");
+    Start();
+    Key(QStringLiteral("F2"));
+    Type(QStringLiteral("yeni"));
+    Key(QStringLiteral("alt+d"));
+    Key(QStringLiteral("f"));
+    ASSERT_TRUE(WaitForActive(QStringLiteral("^Save As$")));
+    const QString fileDialog = Xdo({ QStringLiteral("getactivewindow") });
+    Type(Path(QStringLiteral("rapor.v2")));
+    Key(QStringLiteral("Return"));
+    // The question is a window of its own over the dialog; No keeps the file.
+    ASSERT_TRUE(WaitFor([&] {
+        return Xdo({ QStringLiteral("getactivewindow") }) != fileDialog
+            && ActiveWindowName().contains(QStringLiteral("Save As"));
+    })) << "no question before replacing rapor.v2.txt";
+    Key(QStringLiteral("Escape"));
+    // The name is asked for again; cancelling that writes nothing.
+    ASSERT_TRUE(WaitForActive(QStringLiteral("^Save As$")));
+    Key(QStringLiteral("Escape"));
+    ASSERT_TRUE(WaitForActive(kMainTitle));
+    EXPECT_EQ(ReadBytes(existing), "eski");
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("rapor.v2.txt") });
+}
+
+TEST_F(Desktop, ProtectedSaveAsWritesTheKpzNotTheNameTyped)
+{
+    const QString kpz
+        = MakeKpz(QStringLiteral("m.kpz"), QStringLiteral("gizli"), QStringLiteral("metin"));
+    const QString existing = Path(QStringLiteral("notlar.txt"));
+    WriteBytes(existing, "eski");
+    Start();
+    OpenWith("F4", kpz);
+    GivePassword(QStringLiteral("gizli"));
+    SaveAs(existing);
+    EXPECT_TRUE(WaitFor([&] {
+        return PayloadLines(Path(QStringLiteral("notlar.txt.kpz")))
+            == QStringList { QStringLiteral("gizli"), QStringLiteral("metin") };
+    })) << "the protected file was not written unasked";
+    EXPECT_EQ(ReadBytes(existing), "eski");
+}
+
+// --- a pasted password has no line break -------------------------------------------
+
+class PastedPassword : public Desktop, public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(PastedPassword, OpensTheDocument)
+{
+    const QString kpz
+        = MakeKpz(QStringLiteral("m.kpz"), QStringLiteral("gizli"), QStringLiteral("metin"));
+    Start();
+    Clipboard clipboard(QString::fromUtf8(GetParam()));
+    OpenWith("F4", kpz);
+    ASSERT_TRUE(WaitForActive(kPasswordTitle));
+    Key(QStringLiteral("ctrl+v"));
+    Key(QStringLiteral("Return"));
+    ASSERT_TRUE(WaitForActive(kMainTitle)) << "the pasted password was refused";
+    Type(QStringLiteral("Z"));
+    Save();
+    EXPECT_TRUE(WaitFor([&] {
+        return PayloadLines(kpz)
+            == QStringList { QStringLiteral("gizli"), QStringLiteral("Zmetin") };
+    })) << PayloadLines(kpz).join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, PastedPassword, ::testing::Values("gizli\n", "gi\nzli"),
+    [](const auto& info) { return info.index == 0 ? "TrailingBreak" : "InnerBreak"; });
+
+// --- Turkish letters from the Turkish keyboard layout ----------------------------
+
+class TurkishKeyboard : public Desktop {
+protected:
+    void SetUp() override
+    {
+        Desktop::SetUp();
+        int code = -1;
+        desktop::Run(QStringLiteral("setxkbmap"), { QStringLiteral("tr") }, &code);
+        ASSERT_EQ(code, 0) << "setxkbmap tr failed";
+    }
+    void TearDown() override
+    {
+        Desktop::TearDown();
+        desktop::Run(QStringLiteral("setxkbmap"), { QStringLiteral("us") });
+    }
+};
+
+TEST_F(TurkishKeyboard, LettersSurviveSaveAndReopen)
+{
+    const QString letters = QStringLiteral("çğıöşüÇĞİÖŞÜ");
+    const QString path = Path(QStringLiteral("turkce.txt"));
+    Start();
+    Key(QStringLiteral("F2"));
+    Key(QStringLiteral("ccedilla gbreve idotless odiaeresis scedilla udiaeresis "
+                       "Ccedilla Gbreve Iabovedot Odiaeresis Scedilla Udiaeresis"));
+    SaveAs(Path(QStringLiteral("turkce")));
+    ASSERT_TRUE(WaitFor([&] { return DocText(path) == letters; })) << DocText(path).toStdString();
+    Key(QStringLiteral("F5"));
+    OpenWith("F3", path);
+    ASSERT_TRUE(WaitForActive(kMainTitle));
+    Type(QStringLiteral("!"));
+    Save();
+    EXPECT_TRUE(WaitFor([&] { return DocText(path) == QLatin1Char('!') + letters; }))
+        << DocText(path).toStdString();
+}
+
+} // namespace
