@@ -1,6 +1,7 @@
 #include "platform/richedit.h"
 
 #include "platform/errors.h"
+#include "platform/openfile.h"
 #include "platform/rtf/codepage.h"
 #include "platform/rtf/reader.h"
 #include "platform/rtf/writer.h"
@@ -172,10 +173,9 @@ void TRichEditStrings::Clear()
 
 void TRichEditStrings::LoadFromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        ThrowFileError("Cannot open file %1", path);
-    LoadFromStream(file);
+    QFile file;
+    OpenDocumentFile(file, path);
+    m_edit.LoadBytes(ReadDocumentFile(file, path));
 }
 
 void TRichEditStrings::SaveToFile(const QString& path) const

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/formfont.h"
+#include "platform/openfile.h"
 #include "platform/passwordfield.h"
 #include "protected/codec.h"
 
@@ -83,16 +84,18 @@ TEditForm* TForm1::OpenProtected(const QString& path)
 
 void TForm1::LoadPayload(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        ThrowFileError("Cannot open file %1", path);
+    QFile file;
+    OpenDocumentFile(file, path);
+    QByteArray encoded = ReadDocumentFile(file, path);
     QByteArray decoded;
     // 45 payload bytes for every 63 file bytes; reserving spares regrowth.
-    decoded.reserve(file.size() / 63 * 45 + 64);
+    decoded.reserve(encoded.size() / 63 * 45 + 64);
     {
+        QBuffer input(&encoded);
+        input.open(QIODevice::ReadOnly);
         QBuffer output(&decoded);
         output.open(QIODevice::WriteOnly);
-        UuDecodeBody(file, output);
+        UuDecodeBody(input, output);
     }
     m_scratch.LoadBytes(decoded);
     m_path = path;

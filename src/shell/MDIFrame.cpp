@@ -249,9 +249,24 @@ void TFrameForm::Open1Click()
     const QString path = Dialogs().OpenFileName(this, kOpenFilter);
     if (path.isEmpty())
         return;
+    OpenDocument(path);
+}
+
+TEditForm* TFrameForm::OpenDocument(const QString& path)
+{
     TEditForm* editor = NewEditor();
-    editor->LoadDocument(path);
+    try {
+        editor->LoadDocument(path);
+    } catch (...) {
+        // A window left bound to a file it could not read would write over
+        // that file on the next Save.
+        editor->Editor->SetModified(false);
+        if (auto* window = qobject_cast<QMdiSubWindow*>(editor->parentWidget()))
+            window->close();
+        throw;
+    }
     editor->Edit3->setText(path);
+    return editor;
 }
 
 void TFrameForm::ifreliDosyaA1Click()
@@ -347,9 +362,7 @@ void TFrameForm::OpenDroppedFiles(const QStringList& paths)
             if (QFileInfo(path).isDir())
                 continue;
             if (Edit2->text() == QLatin1String(".txt")) {
-                TEditForm* editor = NewEditor();
-                editor->LoadDocument(path);
-                editor->Edit3->setText(path);
+                OpenDocument(path);
             } else if (Edit2->text() == QLatin1String(".kpz")) {
                 OpenProtected(path);
             }

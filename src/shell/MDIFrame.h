@@ -40,6 +40,9 @@ public:
 
     // Creates an editor window and makes it the active one.
     TEditForm* NewEditor();
+    // Opens an ordinary document in a new editor window. When it cannot be
+    // read, the window goes again and the error is thrown on.
+    TEditForm* OpenDocument(const QString& path);
     // Brings the editor's window to the front and gives its text the keyboard.
     void ActivateEditor(TEditForm* form);
     QList<TEditForm*> Editors() const;

@@ -1,4 +1,5 @@
 #include "gui_support.h"
+#include "platform/openfile.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -13,6 +14,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -196,23 +199,74 @@ TEST(Open, ReadableFileOpensInANewWindow)
     EXPECT_FALSE(editor->Editor->Modified());
 }
 
-TEST(Open, UnreadableFileLeavesAnEmptyTitledWindow)
+// Files that are not documents are refused at once with the usual error,
+// and no window stays bound to their path (a later Save would write there).
+enum class Odd { Missing, Fifo, Device, TooLarge };
+
+struct OddFileCase {
+    const char* name;
+    Odd kind;
+    const char* file;
+    const char* error; // the error box's text, %1 the path
+};
+
+QString MakeOddFile(const QTemporaryDir& dir, const OddFileCase& c)
+{
+    const QString path = dir.filePath(QString::fromUtf8(c.file));
+    switch (c.kind) {
+    case Odd::Missing:
+        break;
+    case Odd::Fifo:
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        break;
+    case Odd::Device:
+        EXPECT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+        break;
+    case Odd::TooLarge: {
+        QFile big(path);
+        EXPECT_TRUE(big.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(big.resize(kMaxDocumentBytes + 1)); // sparse: no time, no disk
+        break;
+    }
+    }
+    return path;
+}
+
+class OddFiles : public ::testing::TestWithParam<OddFileCase> { };
+
+TEST_P(OddFiles, AreRefusedAndLeaveNoWindow)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("yok.txt"));
-    Program p;
-    p.dialogs.openAnswers = { path };
-    p.frame.Open1->trigger();
-    EXPECT_EQ(p.dialogs.Errors(),
-        QStringList {
-            QStringLiteral("error|Cannot open file %1.").arg(QDir::toNativeSeparators(path)) });
-    ASSERT_EQ(p.WindowCount(), 1);
-    TEditForm* editor = p.frame.ActiveEditor();
-    EXPECT_EQ(editor->windowTitle(), QStringLiteral("yok.txt"));
-    EXPECT_EQ(editor->DocPath, path);
-    EXPECT_TRUE(editor->TargetPath().isEmpty());
-    EXPECT_TRUE(editor->Editor->Text().isEmpty());
+    const QString path = MakeOddFile(dir, GetParam());
+    const QString error = QStringLiteral("error|")
+        + QString::fromUtf8(GetParam().error).arg(QDir::toNativeSeparators(path));
+    for (const bool dropped : { false, true }) {
+        Program p;
+        if (dropped) {
+            p.frame.OpenDroppedFiles({ path });
+        } else if (path.endsWith(QLatin1String(".kpz"))) {
+            p.dialogs.openAnswers = { path };
+            p.frame.ifreliDosyaA1->trigger();
+        } else {
+            p.dialogs.openAnswers = { path };
+            p.frame.Open1->trigger();
+        }
+        Settle();
+        EXPECT_EQ(p.dialogs.Errors(), QStringList { error }) << dropped;
+        EXPECT_EQ(p.WindowCount(), 0) << dropped;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Open, OddFiles,
+    ::testing::Values(OddFileCase { "Missing", Odd::Missing, "yok.txt", "Cannot open file %1." },
+        OddFileCase { "Fifo", Odd::Fifo, "a.txt", "Cannot open file %1." },
+        OddFileCase { "ProtectedFifo", Odd::Fifo, "b.kpz", "Cannot open file %1." },
+        OddFileCase { "Device", Odd::Device, "z.txt", "Cannot open file %1." },
+        OddFileCase { "TooLarge", Odd::TooLarge, "buyuk.txt",
+            "Cannot open file %1: it is larger than 16 MB." },
+        OddFileCase { "ProtectedTooLarge", Odd::TooLarge, "buyuk.kpz",
+            "Cannot open file %1: it is larger than 16 MB." }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Windows, WindowMenuListsAndActivates)
 {

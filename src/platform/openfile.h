@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QFile;
+class QString;
+
+// The largest document file opened; larger ones are refused unread. A file
+// of this size opens in about two seconds on a small machine.
+inline constexpr qint64 kMaxDocumentBytes = qint64(16) << 20;
+
+// Opens a file from outside for reading: a regular file only (a FIFO or a
+// device is refused without blocking on it), of at most kMaxDocumentBytes.
+// Throws "Cannot open file %s" otherwise.
+void OpenDocumentFile(QFile& file, const QString& path);
+
+// Reads the whole file opened above, refusing one that has grown past the
+// limit since (a file some other program is writing).
+QByteArray ReadDocumentFile(QFile& file, const QString& path);
