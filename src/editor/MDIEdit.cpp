@@ -70,7 +70,11 @@ void RemoveFirstParagraph(TRichEdit& edit)
     const QTextBlock second = doc->begin().next();
     cursor.setPosition(
         second.isValid() ? second.position() : doc->begin().length() - 1, QTextCursor::KeepAnchor);
+    // Not undoable: undo would bring the password back into the text. The
+    // text was set whole just before, so the history holds nothing else.
+    doc->setUndoRedoEnabled(false);
     cursor.removeSelectedText();
+    doc->setUndoRedoEnabled(true);
 }
 
 // The date-and-time stamp line for a moment, in the system locale's formats.
@@ -394,7 +398,9 @@ void TEditForm::ProtectedSave(const QString& target)
 
     QBuffer input(&payload);
     input.open(QIODevice::ReadOnly);
-    SaveFileAtomically(target, [&input](QIODevice& file) { UuEncodeBody(input, file); });
+    // A protected document is its owner's alone.
+    SaveFileAtomically(
+        target, [&input](QIODevice& file) { UuEncodeBody(input, file); }, true);
     Editor->SetModified(false);
 }
 

@@ -2,12 +2,18 @@
 
 #include "platform/errors.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
-void SaveFileAtomically(const QString& path, const std::function<void(QIODevice&)>& write)
+void SaveFileAtomically(
+    const QString& path, const std::function<void(QIODevice&)>& write, bool ownerOnly)
 {
+    const bool isNew = !QFileInfo::exists(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
+        ThrowFileError("Cannot create file %1", path);
+    // Narrowed before a byte is written, so no one else can open it.
+    if (isNew && ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         ThrowFileError("Cannot create file %1", path);
     write(file);
     if (!file.commit())

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -74,6 +75,36 @@ TEST_F(Saving, ProtectedFileLayout)
         ASSERT_LE(lines[i].size(), 62) << i;
         ASSERT_FALSE(lines[i].contains(' ')) << "zero is written as a backquote";
     }
+}
+
+// A new protected file is readable by its owner only; a replaced one keeps
+// the mode it had. Ordinary documents get the usual mode.
+TEST_F(Saving, FileModes)
+{
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    const mode_t oldMask = ::umask(022);
+    TEditForm* editor = EditorWith(QStringLiteral("gizli metin"));
+    UseProtectedMode(editor, QStringLiteral("x"));
+    p.dialogs.saveAnswers = { Path("yeni") };
+    editor->Saveas1->trigger();
+    EXPECT_EQ(mode(Path("yeni.kpz")), 0600);
+
+    WriteBytes(Path("eski.kpz"), "");
+    ASSERT_TRUE(QFile::setPermissions(Path("eski.kpz"),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    p.dialogs.saveAnswers = { Path("eski.kpz") };
+    p.dialogs.replaceAnswers = { true };
+    editor->Saveas1->trigger();
+    EXPECT_EQ(mode(Path("eski.kpz")), 0640);
+
+    editor->RadioButton1->setChecked(true);
+    p.dialogs.saveAnswers = { Path("duz") };
+    editor->Saveas1->trigger();
+    EXPECT_EQ(mode(Path("duz.txt")), 0644);
+    ::umask(oldMask);
 }
 
 TEST_F(Saving, LoadedTxtSavedProtectedWritesTheKpzBesideItAndBack)

@@ -96,6 +96,33 @@ TEST_F(ProtectedOpen, TheRoundTripAUserMakes)
     EXPECT_EQ(ReadBytes(Path("mektup.kpz")), written);
 }
 
+// Undo never brings the password back: not after the open, not after a
+// protected save; the user's typing after them stays undoable.
+TEST_F(ProtectedOpen, UndoNeverShowsThePassword)
+{
+    WriteBytes(Path("m.kpz"), Kpz("{\\rtf1 Gizli\\par metin}"));
+    OpenWith(Path("m.kpz"), [&](TForm1& form) { Enter(form, QStringLiteral("Gizli")); });
+    TEditForm* editor = p.frame.ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    const auto undoAll = [editor] {
+        for (int i = 0; i < 20; ++i)
+            QTest::keyClick(editor->Editor, Qt::Key_Z, Qt::ControlModifier);
+    };
+    editor->Editor->setFocus();
+    undoAll();
+    EXPECT_EQ(editor->Editor->Text(), QStringLiteral("metin"));
+
+    editor->Save1->trigger();
+    ASSERT_EQ(PayloadLines(Path("m.kpz")), (QStringList { QStringLiteral("Gizli"), QStringLiteral("metin") }));
+    undoAll();
+    EXPECT_EQ(editor->Editor->Text(), QStringLiteral("metin"));
+
+    QTest::keyClick(editor->Editor, Qt::Key_End, Qt::ControlModifier);
+    Type(editor->Editor, QStringLiteral(" ek"));
+    QTest::keyClick(editor->Editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->Editor->Text(), QStringLiteral("metin"));
+}
+
 TEST_F(ProtectedOpen, CancelOpensNothingAndSaysNothing)
 {
     WriteBytes(Path("a.kpz"), "`\r\n");
