@@ -24,11 +24,13 @@ public:
     std::deque<QString> saveAnswers;
     std::deque<Answer> confirmAnswers;
     std::deque<bool> replaceAnswers; // none left: No
+    std::deque<bool> changedAnswers; // none left: No
     std::optional<FontChoice> fontAnswer;
     bool printAnswer = true;
     QString printToPdf; // where Print sends the job when confirmed
 
-    // "open|filter", "save|filter", "replace|path", "confirm|text", "message|text", "error|text"
+    // "open|filter", "save|filter", "replace|path", "changed|path", "confirm|text",
+    // "message|text", "error|text"
     QStringList asked;
 
     QString OpenFileName(QWidget*, const QString& filter) override
@@ -48,6 +50,15 @@ public:
             return false;
         const bool a = replaceAnswers.front();
         replaceAnswers.pop_front();
+        return a;
+    }
+    bool ConfirmOverwriteChanged(QWidget*, const QString& path) override
+    {
+        asked << QStringLiteral("changed|") + path;
+        if (changedAnswers.empty())
+            return false;
+        const bool a = changedAnswers.front();
+        changedAnswers.pop_front();
         return a;
     }
     Answer Confirm(QWidget*, const QString& text) override

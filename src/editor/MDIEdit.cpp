@@ -29,6 +29,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
 const QString TEditForm::kUntitled = QStringLiteral("Adsız");
 const QString TEditForm::kProtectedName = QStringLiteral("Şifreli Dosya.kpz");
 
@@ -291,6 +293,7 @@ void TEditForm::LoadDocument(const QString& path)
     DocPath = path;
     setWindowTitle(FileNamePart(path));
     Editor->Lines().LoadFromFile(path);
+    NoteFileOnDisk(path);
     Editor->SetSelStart(0);
     Editor->SetModified(false);
 }
@@ -353,32 +356,63 @@ bool TEditForm::Save1Click()
         if (base.isEmpty())
             return Saveas1Click();
         if (ProtectedMode())
-            ProtectedSave(target);
-        else
-            WriteOrdinary(base + kTxt);
-        return true;
+            return ProtectedSave(target);
+        return WriteOrdinary(base + kTxt);
     }
     if (DocPath != kUntitled) {
-        if (!ProtectedMode()) {
-            WriteOrdinary(DocPath);
-            return true;
-        }
+        if (!ProtectedMode())
+            return WriteOrdinary(DocPath);
         if (base.isEmpty())
             return Saveas1Click();
-        ProtectedSave(base + kKpz);
-        return true;
+        return ProtectedSave(base + kKpz);
     }
     return Saveas1Click();
 }
 
-void TEditForm::WriteOrdinary(const QString& path)
+bool TEditForm::WriteOrdinary(const QString& path)
 {
+    if (!MayOverwrite(path))
+        return false;
     Editor->Lines().SaveToFile(path);
+    NoteFileOnDisk(path);
     Editor->SetModified(false);
+    return true;
 }
 
-void TEditForm::ProtectedSave(const QString& target)
+namespace {
+
+// What tells one version of a file from the next.
+FileStamp StampOf(const QString& path)
 {
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return { true, qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+        qint64(info.st_size), quint64(info.st_ino) };
+}
+
+} // namespace
+
+void TEditForm::NoteFileOnDisk(const QString& path)
+{
+    m_seenOnDisk.insert(path, StampOf(path));
+}
+
+bool TEditForm::MayOverwrite(const QString& path)
+{
+    const auto seen = m_seenOnDisk.constFind(path);
+    if (seen == m_seenOnDisk.cend())
+        return true;
+    const FileStamp now = StampOf(path);
+    if (!now.exists || now == *seen)
+        return true;
+    return Dialogs().ConfirmOverwriteChanged(this, path);
+}
+
+bool TEditForm::ProtectedSave(const QString& target)
+{
+    if (!MayOverwrite(target))
+        return false;
     // The payload is the password paragraph followed by the text's
     // paragraphs, blank ones included, built as plain text: the editor's text
     // split at its line breaks, a closing break ending the last line, and set
@@ -401,7 +435,9 @@ void TEditForm::ProtectedSave(const QString& target)
     // A protected document is its owner's alone.
     SaveFileAtomically(
         target, [&input](QIODevice& file) { UuEncodeBody(input, file); }, true);
+    NoteFileOnDisk(target);
     Editor->SetModified(false);
+    return true;
 }
 
 bool TEditForm::SaveAsWith(const QString& filter, const QString& extension)
@@ -418,6 +454,8 @@ bool TEditForm::SaveAsWith(const QString& filter, const QString& extension)
         if (!existing.exists() || existing.isDir() || Dialogs().ConfirmReplace(this, target))
             break;
     }
+    // Chosen by name, a file is replaced whatever became of it meanwhile.
+    m_seenOnDisk.remove(target);
     DocPath = target;
     setWindowTitle(FileNamePart(DocPath));
     Edit3->setText(DocPath);

@@ -2,6 +2,7 @@
 
 #include "platform/richedit.h"
 
+#include <QHash>
 #include <QPrinter>
 #include <QWidget>
 
@@ -21,6 +22,15 @@ public:
 
 protected:
     ~TEditFormHost() = default;
+};
+
+// Which version of a file the window last read or wrote.
+struct FileStamp {
+    bool exists = false;
+    qint64 modifiedNs = 0;
+    qint64 size = 0;
+    quint64 inode = 0;
+    bool operator==(const FileStamp&) const = default;
 };
 
 // One document window: the editor, its mode, password and paths, its menus.
@@ -65,6 +75,9 @@ public:
     bool ProtectedMode() const;
 
     void LoadDocument(const QString& path);
+    // Remembers the file as it is now: saving over it later asks first when
+    // another program has changed it since.
+    void NoteFileOnDisk(const QString& path);
 
     void RadioButton1Click();
     void RadioButton2Click();
@@ -97,10 +110,13 @@ protected:
 
 private:
     void CreateMenus();
-    void ProtectedSave(const QString& target);
-    void WriteOrdinary(const QString& path);
+    // Each returns whether the file was written (false: the user kept it).
+    bool ProtectedSave(const QString& target);
+    bool WriteOrdinary(const QString& path);
+    bool MayOverwrite(const QString& path);
     bool SaveAsWith(const QString& filter, const QString& extension);
 
     TEditFormHost& m_host;
     QPrinter m_printer;
+    QHash<QString, FileStamp> m_seenOnDisk;
 };

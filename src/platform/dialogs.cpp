@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -176,6 +177,16 @@ public:
             QCoreApplication::translate(
                 "QFileDialog", "%1 already exists.\nDo you want to replace it?")
                 .arg(QFileInfo(path).fileName()),
+            QMessageBox::Yes | QMessageBox::No, parent);
+        box.setDefaultButton(QMessageBox::No);
+        return RunMessageBox(box) == QMessageBox::Yes;
+    }
+    bool ConfirmOverwriteChanged(QWidget* parent, const QString& path) override
+    {
+        QMessageBox box(QMessageBox::Warning, AppTitle(),
+            QStringLiteral("%1 dosyası açıldıktan ya da kaydedildikten sonra başka bir program "
+                           "tarafından değiştirildi. Üzerine yazılsın mı?")
+                .arg(QDir::toNativeSeparators(path)),
             QMessageBox::Yes | QMessageBox::No, parent);
         box.setDefaultButton(QMessageBox::No);
         return RunMessageBox(box) == QMessageBox::Yes;

@@ -13,7 +13,8 @@ void SaveFileAtomically(
     if (!file.open(QIODevice::WriteOnly))
         ThrowFileError("Cannot create file %1", path);
     // Narrowed before a byte is written, so no one else can open it.
-    if (isNew && ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (isNew && ownerOnly
+        && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         ThrowFileError("Cannot create file %1", path);
     write(file);
     if (!file.commit())

@@ -126,6 +126,7 @@ void TForm1::SpeedButton1Click()
     editor->Editor->SetModified(false);
     editor->Edit2->setText(typed);
     editor->Edit3->setText(m_path);
+    editor->NoteFileOnDisk(m_path);
     editor->RadioButton2->setChecked(true);
     editor->setWindowTitle(QFileInfo(m_path).fileName());
     LabeledEdit1->clear();

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -82,8 +84,9 @@ TEST_F(Saving, ProtectedFileLayout)
 TEST_F(Saving, FileModes)
 {
     const auto mode = [](const QString& path) {
-        struct stat info {};
-        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+        struct stat info { };
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777)
+                                                                       : -1;
     };
     const mode_t oldMask = ::umask(022);
     TEditForm* editor = EditorWith(QStringLiteral("gizli metin"));
@@ -106,6 +109,68 @@ TEST_F(Saving, FileModes)
     EXPECT_EQ(mode(Path("duz.txt")), 0644);
     ::umask(oldMask);
 }
+
+// A file another program changed after the window read or wrote it is not
+// saved over without asking; No keeps the text in the window, unsaved.
+struct ChangedCase {
+    const char* name;
+    bool protectedFile;
+    bool changed;
+    std::vector<bool> answers;
+    bool written;
+};
+
+class ChangedOnDisk : public Saving, public ::testing::WithParamInterface<ChangedCase> { };
+
+TEST_P(ChangedOnDisk, AsksBeforeSavingOver)
+{
+    const ChangedCase& c = GetParam();
+    const QString path = Path(c.protectedFile ? "m.kpz" : "m.txt");
+    TEditForm* editor = nullptr;
+    if (c.protectedFile) {
+        WriteBytes(path, Kpz("{\\rtf1 x\\par eski}"));
+        p.dialogs.openAnswers = { path };
+        WhenModal([](QWidget* modal) {
+            auto* form = qobject_cast<TForm1*>(modal);
+            form->LabeledEdit1->setText(QStringLiteral("x"));
+            form->SpeedButton1->click();
+        });
+        p.frame.ifreliDosyaA1->trigger();
+        editor = p.frame.ActiveEditor();
+    } else {
+        WriteBytes(path, "eski");
+        p.dialogs.openAnswers = { path };
+        p.frame.Open1->trigger();
+        editor = p.frame.ActiveEditor();
+    }
+    ASSERT_NE(editor, nullptr);
+    editor->Save1->trigger(); // our own save is no change from outside
+    ASSERT_TRUE(p.dialogs.asked.filter(QStringLiteral("changed|")).isEmpty());
+
+    editor->Editor->SetText(QStringLiteral("benim"));
+    editor->Editor->SetModified(true);
+    if (c.changed) {
+        QThread::msleep(20);
+        WriteBytes(path, "başkasının");
+    }
+    const QByteArray before = ReadBytes(path);
+    p.dialogs.changedAnswers = { c.answers.begin(), c.answers.end() };
+    editor->Save1->trigger();
+
+    EXPECT_EQ(p.dialogs.asked.filter(QStringLiteral("changed|")),
+        c.changed ? QStringList { QStringLiteral("changed|") + path } : QStringList {});
+    EXPECT_EQ(ReadBytes(path) != before, c.written);
+    EXPECT_EQ(editor->Editor->Modified(), !c.written);
+    EXPECT_EQ(editor->Editor->Text(), QStringLiteral("benim"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Saving, ChangedOnDisk,
+    ::testing::Values(ChangedCase { "Unchanged", false, false, {}, true },
+        ChangedCase { "ChangedKept", false, true, { false }, false },
+        ChangedCase { "ChangedOverwritten", false, true, { true }, true },
+        ChangedCase { "ProtectedChangedKept", true, true, { false }, false },
+        ChangedCase { "ProtectedChangedOverwritten", true, true, { true }, true }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Saving, LoadedTxtSavedProtectedWritesTheKpzBesideItAndBack)
 {

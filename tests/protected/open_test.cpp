@@ -113,7 +113,8 @@ TEST_F(ProtectedOpen, UndoNeverShowsThePassword)
     EXPECT_EQ(editor->Editor->Text(), QStringLiteral("metin"));
 
     editor->Save1->trigger();
-    ASSERT_EQ(PayloadLines(Path("m.kpz")), (QStringList { QStringLiteral("Gizli"), QStringLiteral("metin") }));
+    ASSERT_EQ(PayloadLines(Path("m.kpz")),
+        (QStringList { QStringLiteral("Gizli"), QStringLiteral("metin") }));
     undoAll();
     EXPECT_EQ(editor->Editor->Text(), QStringLiteral("metin"));
 
