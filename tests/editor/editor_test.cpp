@@ -143,7 +143,7 @@ TEST_F(Editing, AnUnreadableFileEndsTheDrop)
     WriteBytes(Path(QStringLiteral("b.txt")), "b");
     p.frame.OpenDroppedFiles({ Path(QStringLiteral("yok.txt")), Path(QStringLiteral("b.txt")) });
     EXPECT_EQ(p.dialogs.Errors().size(), 1);
-    EXPECT_EQ(Titles(p), QStringList { QStringLiteral("yok.txt") });
+    EXPECT_TRUE(Titles(p).isEmpty()) << "no window for the missing file, none for the next";
 }
 
 TEST_F(Editing, LongPathsOpen)
