@@ -95,9 +95,12 @@ int main(int argc, char* argv[])
     parser.process(app);
 
     // Files named on the command line (the file manager's "open with") go to
-    // the program already running, if there is one.
+    // the program already running, if there is one. One that is there but
+    // does not answer in time keeps its socket; this start then opens its
+    // files itself.
     const QStringList files = FilesFromArguments(parser.positionalArguments(), QDir::currentPath());
-    if (SingleInstance::SendToRunning(files))
+    const SingleInstance::Handed handed = SingleInstance::SendToRunning(files);
+    if (handed == SingleInstance::Handed::Delivered)
         return 0;
 
     TFrameForm frame;
@@ -106,13 +109,15 @@ int main(int argc, char* argv[])
     frame.SetDialogs(&form1, &form2);
 
     SingleInstance instance;
-    instance.Listen([&frame](const QStringList& sent) {
-        if (frame.isMinimized())
-            frame.showNormal();
-        frame.raise();
-        frame.activateWindow();
-        frame.OpenFilesWhenIdle(sent);
-    });
+    if (handed == SingleInstance::Handed::NoneRunning) {
+        instance.Listen([&frame](const QStringList& sent) {
+            if (frame.isMinimized())
+                frame.showNormal();
+            frame.raise();
+            frame.activateWindow();
+            frame.OpenFilesWhenIdle(sent);
+        });
+    }
 
     frame.show();
     if (!files.isEmpty())

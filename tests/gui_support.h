@@ -24,12 +24,12 @@ public:
     std::deque<QString> saveAnswers;
     std::deque<Answer> confirmAnswers;
     std::deque<bool> replaceAnswers; // none left: No
-    std::deque<bool> changedAnswers; // none left: No
+    std::deque<bool> yesNoAnswers; // none left: No
     std::optional<FontChoice> fontAnswer;
     bool printAnswer = true;
     QString printToPdf; // where Print sends the job when confirmed
 
-    // "open|filter", "save|filter", "replace|path", "changed|path", "confirm|text",
+    // "open|filter", "save|filter", "replace|path", "yesno|text", "confirm|text",
     // "message|text", "error|text"
     QStringList asked;
 
@@ -52,13 +52,13 @@ public:
         replaceAnswers.pop_front();
         return a;
     }
-    bool ConfirmOverwriteChanged(QWidget*, const QString& path) override
+    bool YesNo(QWidget*, const QString& text) override
     {
-        asked << QStringLiteral("changed|") + path;
-        if (changedAnswers.empty())
+        asked << QStringLiteral("yesno|") + text;
+        if (yesNoAnswers.empty())
             return false;
-        const bool a = changedAnswers.front();
-        changedAnswers.pop_front();
+        const bool a = yesNoAnswers.front();
+        yesNoAnswers.pop_front();
         return a;
     }
     Answer Confirm(QWidget*, const QString& text) override

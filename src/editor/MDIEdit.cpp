@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
@@ -406,7 +407,10 @@ bool TEditForm::MayOverwrite(const QString& path)
     const FileStamp now = StampOf(path);
     if (!now.exists || now == *seen)
         return true;
-    return Dialogs().ConfirmOverwriteChanged(this, path);
+    return Dialogs().YesNo(this,
+        QStringLiteral("%1 dosyası açıldıktan ya da kaydedildikten sonra başka bir program "
+                       "tarafından değiştirildi. Üzerine yazılsın mı?")
+            .arg(QDir::toNativeSeparators(path)));
 }
 
 bool TEditForm::ProtectedSave(const QString& target)

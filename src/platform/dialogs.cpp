@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -181,13 +180,10 @@ public:
         box.setDefaultButton(QMessageBox::No);
         return RunMessageBox(box) == QMessageBox::Yes;
     }
-    bool ConfirmOverwriteChanged(QWidget* parent, const QString& path) override
+    bool YesNo(QWidget* parent, const QString& text) override
     {
-        QMessageBox box(QMessageBox::Warning, AppTitle(),
-            QStringLiteral("%1 dosyası açıldıktan ya da kaydedildikten sonra başka bir program "
-                           "tarafından değiştirildi. Üzerine yazılsın mı?")
-                .arg(QDir::toNativeSeparators(path)),
-            QMessageBox::Yes | QMessageBox::No, parent);
+        QMessageBox box(
+            QMessageBox::Warning, AppTitle(), text, QMessageBox::Yes | QMessageBox::No, parent);
         box.setDefaultButton(QMessageBox::No);
         return RunMessageBox(box) == QMessageBox::Yes;
     }

@@ -30,9 +30,8 @@ public:
     // Whether the existing file at `path` may be replaced.
     virtual bool ConfirmReplace(QWidget* parent, const QString& path) = 0;
 
-    // Whether to save over `path`, which another program changed after the
-    // document last read or wrote it.
-    virtual bool ConfirmOverwriteChanged(QWidget* parent, const QString& path) = 0;
+    // A question of the program's own with Yes and No; No is the default.
+    virtual bool YesNo(QWidget* parent, const QString& text) = 0;
     virtual Answer Confirm(QWidget* parent, const QString& text) = 0;
     virtual void Message(QWidget* parent, const QString& text) = 0;
     virtual void ErrorBox(QWidget* parent, const QString& text) = 0;

@@ -29,6 +29,8 @@ const QString TFrameForm::kOpenProtectedFilter = QStringLiteral("Şifreli Dosya(
 namespace {
 
 const QColor kSilver(192, 192, 192);
+// More files than this arriving at once are opened only when the user says so.
+constexpr qsizetype kAskAbove = 50;
 
 QStringList LocalFiles(const QMimeData* mime)
 {
@@ -344,28 +346,54 @@ void TFrameForm::dropEvent(QDropEvent* event)
 
 void TFrameForm::OpenFilesWhenIdle(const QStringList& paths)
 {
+    WhenIdle([this, paths] {
+        if (paths.size() > kAskAbove
+            && !Dialogs().YesNo(this,
+                QStringLiteral("%1 dosya birden açılacak. Devam edilsin mi?").arg(paths.size())))
+            return;
+        OpenOneByOne(paths, 0);
+    });
+}
+
+void TFrameForm::WhenIdle(std::function<void()> work)
+{
     constexpr int kRetryMs = 100;
-    QTimer::singleShot(0, this, [this, paths] {
+    QTimer::singleShot(0, this, [this, work = std::move(work)] {
         if (QApplication::activeModalWidget() != nullptr)
-            QTimer::singleShot(kRetryMs, this, [this, paths] { OpenFilesWhenIdle(paths); });
+            QTimer::singleShot(kRetryMs, this, [this, work] { WhenIdle(work); });
         else
-            OpenDroppedFiles(paths);
+            work();
+    });
+}
+
+// One file a turn of the event loop: the window answers and repaints
+// between them, however many arrive.
+void TFrameForm::OpenOneByOne(const QStringList& paths, qsizetype next)
+{
+    if (next >= paths.size())
+        return;
+    WhenIdle([this, paths, next] {
+        if (Guard(this, [&] { OpenDroppedFile(paths[next]); }))
+            OpenOneByOne(paths, next + 1);
     });
 }
 
 void TFrameForm::OpenDroppedFiles(const QStringList& paths)
 {
     Guard(this, [&] {
-        for (const QString& path : paths) {
-            Edit1->setText(path);
-            Edit2->setText(path.right(4));
-            if (QFileInfo(path).isDir())
-                continue;
-            if (Edit2->text() == QLatin1String(".txt")) {
-                OpenDocument(path);
-            } else if (Edit2->text() == QLatin1String(".kpz")) {
-                OpenProtected(path);
-            }
-        }
+        for (const QString& path : paths)
+            OpenDroppedFile(path);
     });
+}
+
+void TFrameForm::OpenDroppedFile(const QString& path)
+{
+    Edit1->setText(path);
+    Edit2->setText(path.right(4));
+    if (QFileInfo(path).isDir())
+        return;
+    if (Edit2->text() == QLatin1String(".txt"))
+        OpenDocument(path);
+    else if (Edit2->text() == QLatin1String(".kpz"))
+        OpenProtected(path);
 }

@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QMdiArea;
@@ -60,9 +62,10 @@ public:
     // Opens files as dropped: ".txt" in an editor window, ".kpz" through the
     // password dialog, anything else ignored. Stops at the first failure.
     void OpenDroppedFiles(const QStringList& paths);
-    // The same, later: once the event that brought the files (a drop, the
-    // command line, a second start) is over and no modal dialog, the password
-    // dialog above all, is open.
+    // The same, later and one file a turn of the event loop: once the event
+    // that brought the files (a drop, the command line, a second start) is
+    // over and no modal dialog, the password dialog above all, is open. Asks
+    // first when more than 50 arrive at once.
     void OpenFilesWhenIdle(const QStringList& paths);
 
 protected:
@@ -74,6 +77,10 @@ private:
     void CreateMenus();
     void MergeMenus();
     void FillWindowMenu();
+    void OpenDroppedFile(const QString& path);
+    void OpenOneByOne(const QStringList& paths, qsizetype next);
+    // Runs `work` once no modal dialog is open, after the current event.
+    void WhenIdle(std::function<void()> work);
 
     TForm1* m_form1 = nullptr;
     TForm2* m_form2 = nullptr;

@@ -9,29 +9,57 @@
 class QLocalServer;
 class QLocalSocket;
 
+// The hand-over message: a magic, the count of names, then each name as its
+// length and its UTF-8 bytes (little-endian 32-bit numbers), so that any
+// file name, line breaks included, arrives exactly.
+namespace handover {
+
+inline constexpr qsizetype kMaxMessage = qsizetype(1) << 20;
+inline constexpr quint32 kMaxNames = 10000;
+
+QByteArray Encode(const QStringList& files);
+
+enum class Parsed { Incomplete, Complete, Invalid };
+// Reads one message from the start of `bytes`; on Complete, `files` holds
+// its names and `used` the bytes it took.
+Parsed Decode(const QByteArray& bytes, QStringList* files, qsizetype* used);
+
+} // namespace handover
+
 // One program per desktop session: a second start hands its files to the
-// running one over a local socket in the user's private runtime folder.
+// running one over a local socket in a folder only the user can enter.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The socket's path: per user, in the runtime folder only they can enter.
+    // The socket's path, or empty when no private folder can be had for it
+    // (one that exists but is not the user's alone is refused).
     static QString SocketPath();
 
-    // Hands `files` to a running program. False when none answers.
-    static bool SendToRunning(const QStringList& files);
+    enum class Handed {
+        Delivered, // a running program took the files
+        NoneRunning, // nothing listens: this start is the first
+        Unreachable // something is there but did not answer in time
+    };
+    static Handed SendToRunning(const QStringList& files);
 
     // Starts answering later starts; `open` gets the files each one sends.
-    // A socket left behind by a crashed program is removed first.
+    // A socket that refuses connections (left by a crashed program) is
+    // removed first; one that may belong to a busy program never is.
     bool Listen(std::function<void(const QStringList&)> open);
 
 private:
     void Receive(QLocalSocket* client);
 
+    struct Pending {
+        QByteArray bytes;
+        QStringList files;
+        bool answered = false;
+    };
     QLocalServer* m_server;
-    QHash<QLocalSocket*, QByteArray> m_pending;
+    QHash<QLocalSocket*, Pending> m_pending;
     std::function<void(const QStringList&)> m_open;
 };
 

@@ -83,6 +83,9 @@ TEST_F(Editing, DroppedFilesOpenInOrder)
     Drop(&p.frame,
         { Path(QStringLiteral("a.txt")), Path(QStringLiteral("b.kpz")),
             Path(QStringLiteral("c.doc")) });
+    // One file a turn of the event loop.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return p.frame.Edit2->text() == QLatin1String(".doc"); }, 5000));
     EXPECT_EQ(seenWhileAsked, QStringList { QStringLiteral("a.txt") });
     EXPECT_EQ(Titles(p), (QStringList { QStringLiteral("a.txt"), QStringLiteral("b.kpz") }));
     EXPECT_EQ(p.frame.Editors().first()->TargetPath(), Path(QStringLiteral("a.txt")));

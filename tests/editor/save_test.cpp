@@ -145,7 +145,7 @@ TEST_P(ChangedOnDisk, AsksBeforeSavingOver)
     }
     ASSERT_NE(editor, nullptr);
     editor->Save1->trigger(); // our own save is no change from outside
-    ASSERT_TRUE(p.dialogs.asked.filter(QStringLiteral("changed|")).isEmpty());
+    ASSERT_TRUE(p.dialogs.asked.filter(QStringLiteral("yesno|")).isEmpty());
 
     editor->Editor->SetText(QStringLiteral("benim"));
     editor->Editor->SetModified(true);
@@ -154,11 +154,15 @@ TEST_P(ChangedOnDisk, AsksBeforeSavingOver)
         WriteBytes(path, "başkasının");
     }
     const QByteArray before = ReadBytes(path);
-    p.dialogs.changedAnswers = { c.answers.begin(), c.answers.end() };
+    p.dialogs.yesNoAnswers = { c.answers.begin(), c.answers.end() };
     editor->Save1->trigger();
 
-    EXPECT_EQ(p.dialogs.asked.filter(QStringLiteral("changed|")),
-        c.changed ? QStringList { QStringLiteral("changed|") + path } : QStringList {});
+    const QStringList asked = p.dialogs.asked.filter(QStringLiteral("yesno|"));
+    ASSERT_EQ(asked.size(), c.changed ? 1 : 0);
+    if (c.changed) {
+        EXPECT_TRUE(asked[0].contains(path) && asked[0].contains(QStringLiteral("değiştirildi")))
+            << asked[0].toStdString();
+    }
     EXPECT_EQ(ReadBytes(path) != before, c.written);
     EXPECT_EQ(editor->Editor->Modified(), !c.written);
     EXPECT_EQ(editor->Editor->Text(), QStringLiteral("benim"));

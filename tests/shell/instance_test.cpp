@@ -2,6 +2,7 @@
 #include "shell/instance.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -114,19 +116,130 @@ TEST_F(SecondInstance, HandsItsFilesToTheRunningOne)
     }));
     EXPECT_EQ(StartSecond({ QStringLiteral("mektup.txt") }, docs.path()), 0);
     EXPECT_EQ(received, QStringList { docs.filePath(QStringLiteral("mektup.txt")) });
-    ASSERT_EQ(p.WindowCount(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.WindowCount() == 1; }, 5000));
     EXPECT_EQ(p.frame.ActiveEditor()->Editor->Text(), QStringLiteral("merhaba"));
 }
 
 TEST_F(SecondInstance, StaleSocketIsReplaced)
 {
     MakeStaleSocket(SingleInstance::SocketPath());
-    EXPECT_FALSE(SingleInstance::SendToRunning({}));
+    EXPECT_EQ(SingleInstance::SendToRunning({}), SingleInstance::Handed::NoneRunning);
     SingleInstance instance;
     int calls = 0;
     ASSERT_TRUE(instance.Listen([&](const QStringList&) { ++calls; }));
     EXPECT_EQ(StartSecond({}, runtime.path()), 0);
     EXPECT_EQ(calls, 1);
+}
+
+// A program that is there but too busy to answer keeps its socket: the
+// second start neither removes it nor takes it over.
+TEST_F(SecondInstance, BusyProgramKeepsItsSocket)
+{
+    const QString path = SingleInstance::SocketPath();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    std::memcpy(address.sun_path, native.constData(), static_cast<size_t>(native.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(fd, 8), 0); // listens, never accepts: busy
+
+    EXPECT_EQ(SingleInstance::SendToRunning({ QStringLiteral("/tmp/a.txt") }),
+        SingleInstance::Handed::Unreachable);
+    SingleInstance second;
+    EXPECT_FALSE(second.Listen([](const QStringList&) {}));
+    EXPECT_TRUE(QFile::exists(path));
+    ::close(fd);
+}
+
+// File names of any shape arrive exactly, line breaks included.
+TEST_F(SecondInstance, NamesArriveExactly)
+{
+    QTemporaryDir docs;
+    const QStringList names { QStringLiteral("nl\nb.txt"), QStringLiteral("boşluk ve çiçek.txt"),
+        QStringLiteral("nl") };
+    Program p;
+    SingleInstance instance;
+    QStringList received;
+    ASSERT_TRUE(instance.Listen([&](const QStringList& files) { received = files; }));
+    EXPECT_EQ(StartSecond(names, docs.path()), 0);
+    EXPECT_EQ(received, FilesFromArguments(names, docs.path()));
+}
+
+// The socket's folder is the user's alone: without a runtime folder the
+// fallback in the temporary folder is made private, and one that someone
+// else prepared (open to others, or a link) is refused.
+struct FolderCase {
+    const char* name;
+    std::function<void(const QString& fallback)> prepare;
+    bool usable;
+};
+
+class SocketFolder : public ::testing::TestWithParam<FolderCase> { };
+
+TEST_P(SocketFolder, IsPrivateOrRefused)
+{
+    QTemporaryDir temp;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const QString fallback = temp.filePath(QStringLiteral("yazmira-%1").arg(::getuid()));
+    GetParam().prepare(fallback);
+    const QString path = SingleInstance::SocketPath();
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    qputenv("TMPDIR", oldTemp);
+    if (!GetParam().usable) {
+        EXPECT_TRUE(path.isEmpty()) << path.toStdString();
+        return;
+    }
+    EXPECT_EQ(QFileInfo(path).absolutePath(), fallback);
+    struct stat info { };
+    ASSERT_EQ(::lstat(QFile::encodeName(fallback).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondInstance, SocketFolder,
+    ::testing::Values(FolderCase { "Created", [](const QString&) {}, true },
+        FolderCase { "OpenToOthers",
+            [](const QString& f) {
+                ::mkdir(QFile::encodeName(f).constData(), 0777);
+                ::chmod(QFile::encodeName(f).constData(), 0777);
+            },
+            false },
+        FolderCase {
+            "Link", [](const QString& f) { QFile::link(QFileInfo(f).absolutePath(), f); }, false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The message: names framed by their length, anything else refused whole.
+TEST(HandOver, RoundTripsAndRefusesDamage)
+{
+    const QStringList names { QStringLiteral("/a/nl\nb.txt"), QStringLiteral("/ç/ş.kpz") };
+    const QByteArray message = handover::Encode(names);
+    QStringList files;
+    qsizetype used = 0;
+    ASSERT_EQ(handover::Decode(message, &files, &used), handover::Parsed::Complete);
+    EXPECT_EQ(files, names);
+    EXPECT_EQ(used, message.size());
+    for (qsizetype cut = 0; cut < message.size(); ++cut)
+        EXPECT_EQ(handover::Decode(message.left(cut), &files, &used), handover::Parsed::Incomplete)
+            << cut;
+
+    const auto damaged = [&](qsizetype at, char value) {
+        QByteArray copy = message;
+        copy[at] = value;
+        return handover::Decode(copy, &files, &used);
+    };
+    EXPECT_EQ(damaged(0, 'X'), handover::Parsed::Invalid) << "magic";
+    EXPECT_EQ(damaged(7, char(0x7f)), handover::Parsed::Invalid) << "too many names";
+    EXPECT_EQ(damaged(12, '\0'), handover::Parsed::Invalid) << "NUL in a name";
+    EXPECT_EQ(damaged(12, char(0xff)), handover::Parsed::Invalid) << "not UTF-8";
+    QByteArray huge = handover::Encode({ QStringLiteral("x") });
+    huge[8] = char(0xff);
+    huge[9] = char(0xff);
+    huge[10] = char(0xff);
+    EXPECT_EQ(handover::Decode(huge, &files, &used), handover::Parsed::Invalid) << "name too long";
 }
 
 // The program on a machine without a desktop session: information options
@@ -170,7 +283,35 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, WithoutDisplay,
 
 TEST_F(SecondInstance, NoneRunningMeansNoAnswer)
 {
-    EXPECT_FALSE(SingleInstance::SendToRunning({ QStringLiteral("/tmp/a.txt") }));
+    EXPECT_EQ(SingleInstance::SendToRunning({ QStringLiteral("/tmp/a.txt") }),
+        SingleInstance::Handed::NoneRunning);
+}
+
+// Many files at once open one a turn, and more than 50 only when the user
+// says so.
+TEST(CommandLine, ManyFilesAskFirstAndOpenOneATurn)
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 51; ++i) {
+        paths << dir.filePath(QStringLiteral("%1.txt").arg(i));
+        QFile(paths.last()).open(QIODevice::WriteOnly);
+    }
+    Program p;
+    p.frame.OpenFilesWhenIdle(paths);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p.dialogs.asked.isEmpty(); }, 5000));
+    Settle();
+    EXPECT_EQ(p.dialogs.asked,
+        QStringList { QStringLiteral("yesno|51 dosya birden açılacak. Devam edilsin mi?") });
+    EXPECT_EQ(p.WindowCount(), 0);
+
+    p.dialogs.yesNoAnswers = { true };
+    p.frame.OpenFilesWhenIdle(paths.mid(0, 3));
+    QApplication::processEvents();
+    EXPECT_LE(p.WindowCount(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p.WindowCount() == 3; }, 5000));
+    p.frame.OpenFilesWhenIdle(paths);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p.WindowCount() == 54; }, 20000));
 }
 
 } // namespace
