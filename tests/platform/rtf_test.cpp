@@ -330,6 +330,20 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfReaderHostile,
             QStringLiteral("ab") }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Font sizes stay within what the old control could show: 1 to 1638 points.
+TEST(RtfReader, FontSizesAreClamped)
+{
+    const std::pair<const char*, double> cases[] = { { "{\\rtf1\\fs32767 a}", 1638 },
+        { "{\\rtf1\\fs1 a}", 1 }, { "{\\rtf1\\fs3276 a}", 1638 }, { "{\\rtf1\\fs24 a}", 12 } };
+    for (const auto& [rtf, points] : cases) {
+        QTextDocument doc;
+        ASSERT_TRUE(rtf::Read(rtf, doc));
+        QTextCursor at(&doc);
+        at.movePosition(QTextCursor::NextCharacter);
+        EXPECT_DOUBLE_EQ(at.charFormat().fontPointSize(), points) << rtf;
+    }
+}
+
 TEST(RtfReader, LargeInputIsReadWhole)
 {
     // 50 MB: one formatted run after another, with paragraph breaks.

@@ -451,8 +451,9 @@ private:
             m_state.chars.color = param;
             break;
         case Word::Fs:
+            // What the old control could show: 1 to 1638 points.
             if (param > 0)
-                m_state.chars.halfPoints = std::min(param, 3276);
+                m_state.chars.halfPoints = std::clamp(param, 2, 3276);
             break;
         case Word::Uc:
             m_state.uc = std::clamp(param, 0, 16);

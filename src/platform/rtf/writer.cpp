@@ -65,10 +65,10 @@ void AppendEscaped(QByteArray& out, QStringView text)
             break;
         }
         if (ch < 0x80)
-            continue;  // other control characters are not text
+            continue; // other control characters are not text
         const int byte = Windows1254Byte(ch);
         if (byte >= 0) {
-            const char escaped[] = {'\\', '\'', kHex[byte >> 4], kHex[byte & 0xF]};
+            const char escaped[] = { '\\', '\'', kHex[byte >> 4], kHex[byte & 0xF] };
             out.append(escaped, 4);
         } else {
             out.append("\\u");
