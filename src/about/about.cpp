@@ -48,9 +48,7 @@ void MakeLink(QLabel* label)
     label->adjustSize();
 }
 
-// Whatever face stands in for the title's, the whole title shows: the size
-// goes down until its wrapped lines fit the label.
-void FitTitle(QFont& font, const QString& text, const QSize& room)
+void FitFont(QFont& font, const QString& text, const QSize& room)
 {
     constexpr int kSmallest = 8;
     const auto needed = [&] {
@@ -101,8 +99,8 @@ TForm2::TForm2(QWidget* parent)
     title.setPixelSize(19);
     title.setBold(true);
     title.setItalic(true);
-    FitTitle(title, Label1->text(), Label1->size());
     Label1->setFont(title);
+    FitTitle();
     Colour(Label1, Qt::red);
 
     Label2 = MakeLabel(this, "Label2", QStringLiteral("Versiyon:1.0"), 16, 80);
@@ -150,6 +148,13 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TForm2::FitTitle()
+{
+    QFont font = Label1->font();
+    FitFont(font, Label1->text(), Label1->size());
+    Label1->setFont(font);
 }
 
 void TForm2::keyPressEvent(QKeyEvent* event)

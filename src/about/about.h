@@ -28,6 +28,9 @@ public:
     void Label5Click();
     void Label7Click();
     void SpeedButton1Click();
+    // Shrinks the title's font until the whole title fits its label, for
+    // whatever face stands in for the script it was drawn in.
+    void FitTitle();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -190,6 +190,34 @@ INSTANTIATE_TEST_SUITE_P(Desktop, OpenedWindow,
         return "";
     });
 
+// After any dialog of ours, the keyboard is back in the text.
+TEST_F(Desktop, KeyboardReturnsToTheTextAfterEachDialog)
+{
+    Start();
+    Key(QStringLiteral("F2"));
+    Type(QStringLiteral("a"));
+    Key(QStringLiteral("F5")); // the save prompt; Escape is its Cancel
+    ASSERT_TRUE(WaitForActive(QStringLiteral("^Confirm$")));
+    Key(QStringLiteral("Escape"));
+    ASSERT_TRUE(WaitForActive(kMainTitle));
+    Type(QStringLiteral("b"));
+    Key(QStringLiteral("alt+d"));
+    Key(QStringLiteral("z")); // Yazdır
+    ASSERT_TRUE(WaitForActive(QStringLiteral("^Print$")));
+    Key(QStringLiteral("Escape"));
+    ASSERT_TRUE(WaitForActive(kMainTitle));
+    Type(QStringLiteral("c"));
+    Key(QStringLiteral("F1"));
+    ASSERT_TRUE(WaitForActive(QStringLiteral("^Yazmira Hakkında$")));
+    Key(QStringLiteral("Return"));
+    ASSERT_TRUE(WaitForActive(kMainTitle));
+    Type(QStringLiteral("d"));
+    SaveAs(Path(QStringLiteral("odak")));
+    EXPECT_TRUE(WaitFor([&] {
+        return DocText(Path(QStringLiteral("odak.txt"))) == QStringLiteral("abcd");
+    })) << DocText(Path(QStringLiteral("odak.txt"))).toStdString();
+}
+
 // --- a protected document opens in front of the others -------------------------
 
 class ProtectedOpen : public Desktop, public ::testing::WithParamInterface<bool> { };

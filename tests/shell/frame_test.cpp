@@ -426,11 +426,21 @@ TEST(AboutBox, TitleShowsWholeAndEnterCloses)
 {
     Program p;
     TForm2& about = p.form2;
-    const QFontMetrics metrics(about.Label1->font());
-    const QRect needed = metrics.boundingRect(QRect(QPoint(), about.Label1->size()),
-        Qt::AlignHCenter | Qt::TextWordWrap, about.Label1->text());
-    EXPECT_LE(needed.height(), about.Label1->height());
-    EXPECT_LE(needed.width(), about.Label1->width());
+    const auto fits = [&about] {
+        const QRect needed = QFontMetrics(about.Label1->font())
+                                 .boundingRect(QRect(QPoint(), about.Label1->size()),
+                                     Qt::AlignHCenter | Qt::TextWordWrap, about.Label1->text());
+        return needed.height() <= about.Label1->height() && needed.width() <= about.Label1->width();
+    };
+    EXPECT_TRUE(fits());
+    // A much wider stand-in face still shows the whole title.
+    QFont wide(QStringLiteral("DejaVu Sans Mono"));
+    wide.setPixelSize(19);
+    wide.setBold(true);
+    about.Label1->setFont(wide);
+    ASSERT_FALSE(fits());
+    about.FitTitle();
+    EXPECT_TRUE(fits());
 
     bool closed = false;
     WhenModal([&](QWidget*) {
