@@ -223,13 +223,29 @@ void TRichEdit::ReplaceDocument(const std::function<void(QTextDocument&)>& fill)
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
     setDocument(doc);
+    KeepLayoutPaged();
     setCurrentCharFormat(QTextCharFormat());
     WatchDocument();
+}
+
+// Without a page height, Qt's document layout takes INT_MAX/256 pixels for
+// one and slows to a standstill once the text is taller than that (a few
+// thousand paragraphs in a huge font). With one well below it, layout stays
+// linear; the page's margins then add a few pixels every 4 million.
+void TRichEdit::KeepLayoutPaged()
+{
+    constexpr qreal kLayoutPageHeight = 4'000'000;
+    QSizeF page = document()->pageSize();
+    if (page.height() < 0 || page.height() > kLayoutPageHeight) {
+        page.setHeight(kLayoutPageHeight);
+        document()->setPageSize(page);
+    }
 }
 
 void TRichEdit::resizeEvent(QResizeEvent* event)
 {
     QTextEdit::resizeEvent(event);
+    KeepLayoutPaged();
     InvalidateLines();
 }
 
@@ -372,6 +388,7 @@ bool TRichEdit::WordWrap() const
 void TRichEdit::SetWordWrap(bool wrap)
 {
     setLineWrapMode(wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    KeepLayoutPaged();
     InvalidateLines();
 }
 

@@ -98,6 +98,7 @@ private:
     // place is laid out at once, all of it.
     void ReplaceDocument(const std::function<void(QTextDocument&)>& fill);
     void WatchDocument();
+    void KeepLayoutPaged();
 
     // Display lines per block, summed, for word-wrapped line lookups.
     const std::vector<int>& WrappedLineStarts() const;

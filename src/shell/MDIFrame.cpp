@@ -346,13 +346,21 @@ void TFrameForm::dropEvent(QDropEvent* event)
 
 void TFrameForm::OpenFilesWhenIdle(const QStringList& paths)
 {
+    ++m_arrivalsPending;
     WhenIdle([this, paths] {
         if (paths.size() > kAskAbove
             && !Dialogs().YesNo(this,
-                QStringLiteral("%1 dosya birden açılacak. Devam edilsin mi?").arg(paths.size())))
+                QStringLiteral("%1 dosya birden açılacak. Devam edilsin mi?").arg(paths.size()))) {
+            --m_arrivalsPending;
             return;
+        }
         OpenOneByOne(paths, 0);
     });
+}
+
+bool TFrameForm::IsOpeningFiles() const
+{
+    return m_arrivalsPending > 0;
 }
 
 void TFrameForm::WhenIdle(std::function<void()> work)
@@ -370,11 +378,15 @@ void TFrameForm::WhenIdle(std::function<void()> work)
 // between them, however many arrive.
 void TFrameForm::OpenOneByOne(const QStringList& paths, qsizetype next)
 {
-    if (next >= paths.size())
+    if (next >= paths.size()) {
+        --m_arrivalsPending;
         return;
+    }
     WhenIdle([this, paths, next] {
         if (Guard(this, [&] { OpenDroppedFile(paths[next]); }))
             OpenOneByOne(paths, next + 1);
+        else
+            --m_arrivalsPending;
     });
 }
 

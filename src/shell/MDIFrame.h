@@ -67,6 +67,8 @@ public:
     // over and no modal dialog, the password dialog above all, is open. Asks
     // first when more than 50 arrive at once.
     void OpenFilesWhenIdle(const QStringList& paths);
+    // Whether files handed over that way are still being opened.
+    bool IsOpeningFiles() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -85,4 +87,5 @@ private:
     TForm1* m_form1 = nullptr;
     TForm2* m_form2 = nullptr;
     QList<QAction*> m_windowItems;
+    int m_arrivalsPending = 0;
 };

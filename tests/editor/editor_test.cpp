@@ -57,6 +57,10 @@ void Drop(QWidget* target, const QStringList& paths)
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     ASSERT_TRUE(drop.isAccepted());
+    // The files open later, one a turn of the event loop.
+    auto* frame = qobject_cast<TFrameForm*>(target->window());
+    EXPECT_TRUE(
+        QTest::qWaitFor([frame] { return frame == nullptr || !frame->IsOpeningFiles(); }, 10000));
     Settle();
     delete mime;
 }

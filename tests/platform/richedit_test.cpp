@@ -1,6 +1,7 @@
 #include "platform/errors.h"
 #include "platform/richedit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -290,6 +291,27 @@ TEST(RichEdit, SelAttributesApplyFontAndColourToTheSelection)
     EXPECT_EQ(at.charFormat().foreground().color(), QColor(200, 0, 0));
     at.setPosition(2);
     EXPECT_NE(at.charFormat().fontWeight(), QFont::Bold);
+}
+
+// A document taller than Qt's layout handles without a page height (INT_MAX/256
+// pixels): thousands of paragraphs in the largest font. It lays out whole,
+// in either wrap mode, instead of hanging.
+TEST(RichEdit, VeryTallDocumentLaysOut)
+{
+    QByteArray rtf = "{\\rtf1\\fs32767 ";
+    for (int i = 0; i < 5000; ++i)
+        rtf += "x\\par ";
+    rtf += "}";
+    TRichEdit edit;
+    edit.resize(560, 380);
+    edit.show();
+    edit.LoadBytes(rtf);
+    for (const bool wrap : { true, false }) {
+        edit.SetWordWrap(wrap);
+        const QSizeF size = edit.document()->documentLayout()->documentSize();
+        EXPECT_GT(size.height(), 5000 * 1638.0) << wrap;
+        EXPECT_EQ(edit.Lines().Count(), 5000) << wrap;
+    }
 }
 
 TEST(RichEdit, ScrollBarsFollowTheStyle)

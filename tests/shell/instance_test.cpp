@@ -299,8 +299,7 @@ TEST(CommandLine, ManyFilesAskFirstAndOpenOneATurn)
     }
     Program p;
     p.frame.OpenFilesWhenIdle(paths);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !p.dialogs.asked.isEmpty(); }, 5000));
-    Settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p.frame.IsOpeningFiles(); }, 5000));
     EXPECT_EQ(p.dialogs.asked,
         QStringList { QStringLiteral("yesno|51 dosya birden açılacak. Devam edilsin mi?") });
     EXPECT_EQ(p.WindowCount(), 0);
