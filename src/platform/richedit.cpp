@@ -205,9 +205,47 @@ TRichEdit::TRichEdit(QWidget* parent)
     SetScrollBars(ScrollStyle::Both);
 }
 
+namespace {
+
+// Qt breaks a line inside a run with no break opportunity only after
+// measuring the rest of that run, again for every line: quadratic in the
+// run's length. Breaking anywhere finds the same kind of break in time linear
+// in the line; it is used once a document holds a run this long.
+constexpr qsizetype kLongRun = 2000;
+
+bool HasLongRun(QStringView text)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace())
+            run = 0;
+        else if (++run > kLongRun)
+            return true;
+    }
+    return false;
+}
+
+QTextOption::WrapMode WrapFor(QStringView text)
+{
+    return HasLongRun(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+} // namespace
+
 void TRichEdit::WatchDocument()
 {
     connect(document(), &QTextDocument::contentsChanged, this, [this] { InvalidateLines(); });
+    connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+        if (added <= 0 || wordWrapMode() == QTextOption::WrapAnywhere)
+            return;
+        // Only the text around the change can have made a long run.
+        QTextCursor around(document());
+        around.setPosition(std::max(0, from - int(kLongRun)));
+        around.setPosition(std::min(document()->characterCount() - 1, from + added + int(kLongRun)),
+            QTextCursor::KeepAnchor);
+        if (HasLongRun(around.selectedText()))
+            setWordWrapMode(QTextOption::WrapAnywhere);
+    });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
         [this] { InvalidateLines(); });
     InvalidateLines();
@@ -222,6 +260,9 @@ void TRichEdit::ReplaceDocument(const std::function<void(QTextDocument&)>& fill)
     fill(*doc);
     doc->setUndoRedoEnabled(true);
     doc->setModified(false);
+    // Set before the document is shown (which lays out what is visible): the
+    // control hands its mode to every document it is given.
+    setWordWrapMode(WrapFor(doc->toRawText()));
     setDocument(doc);
     KeepLayoutPaged();
     setCurrentCharFormat(QTextCharFormat());

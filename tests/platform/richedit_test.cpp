@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -312,6 +313,28 @@ TEST(RichEdit, VeryTallDocumentLaysOut)
         EXPECT_GT(size.height(), 5000 * 1638.0) << wrap;
         EXPECT_EQ(edit.Lines().Count(), 5000) << wrap;
     }
+}
+
+// A line with no break opportunity for thousands of characters is broken
+// anywhere (linear), other text at word boundaries; a long run typed or
+// pasted later switches too. The text itself never changes.
+TEST(RichEdit, LongRunsAreBrokenAnywhere)
+{
+    TRichEdit edit;
+    edit.resize(560, 380);
+    edit.show();
+    edit.SetWordWrap(true);
+    edit.SetText(QStringLiteral("kısa sözcükler ") + QString(3000, u'a'));
+    EXPECT_EQ(edit.wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_EQ(edit.Text(), QStringLiteral("kısa sözcükler ") + QString(3000, u'a'));
+    EXPECT_GT(edit.Lines().Count(), 5);
+
+    edit.SetText(QStringLiteral("olağan bir metin"));
+    EXPECT_EQ(edit.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextCursor end(edit.document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QString(2500, u'b'));
+    EXPECT_EQ(edit.wordWrapMode(), QTextOption::WrapAnywhere);
 }
 
 TEST(RichEdit, ScrollBarsFollowTheStyle)
