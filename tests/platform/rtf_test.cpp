@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -342,6 +343,48 @@ TEST(RtfReader, FontSizesAreClamped)
         at.movePosition(QTextCursor::NextCharacter);
         EXPECT_DOUBLE_EQ(at.charFormat().fontPointSize(), points) << rtf;
     }
+}
+
+// Limits that keep layout in bounds: a few hundred font families, ten
+// thousand formatting changes in a paragraph. The text always survives.
+TEST(RtfReader, FamiliesAndRunsAreBounded)
+{
+    QByteArray fonts = "{\\rtf1{\\fonttbl";
+    QByteArray body;
+    for (int i = 0; i < 300; ++i) {
+        fonts += "{\\f" + QByteArray::number(i) + " Aile" + QByteArray::number(i) + ";}";
+        body += "\\f" + QByteArray::number(i) + " x";
+    }
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read(fonts + "}" + body + "}", doc));
+    QSet<QString> families;
+    int plain = 0;
+    for (auto it = doc.begin().begin(); !it.atEnd(); ++it) {
+        const QStringList named = it.fragment().charFormat().fontFamilies().toStringList();
+        if (named.isEmpty())
+            plain += it.fragment().length();
+        else
+            families.insert(named.constFirst());
+    }
+    EXPECT_EQ(families.size(), 256);
+    EXPECT_EQ(plain, 300 - 256);
+    EXPECT_EQ(doc.toPlainText(), QString(300, u'x'));
+
+    QByteArray runs = "{\\rtf1 ";
+    for (int i = 0; i < 20000; ++i)
+        runs += i % 2 ? "\\b0 b" : "\\b a";
+    runs += "\\par\\b0 c\\b d}";
+    QTextDocument many;
+    ASSERT_TRUE(rtf::Read(runs, many));
+    int fragments = 0;
+    for (auto it = many.begin().begin(); !it.atEnd(); ++it)
+        ++fragments;
+    EXPECT_LE(fragments, 10001); // the last run takes in the rest
+    EXPECT_EQ(many.begin().text().size(), 20000);
+    int after = 0;
+    for (auto it = many.begin().next().begin(); !it.atEnd(); ++it)
+        ++after;
+    EXPECT_EQ(after, 2) << "the next paragraph is formatted again";
 }
 
 TEST(RtfReader, LargeInputIsReadWhole)

@@ -3,6 +3,7 @@
 #include "platform/rtf/codepage.h"
 
 #include <QColor>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -20,6 +21,13 @@ namespace {
 
 constexpr int kMaxDepth = 256;
 constexpr std::size_t kMaxWord = 32;
+// Each font family a document uses costs Qt a font lookup, slow for names
+// the system lacks; later ones show in the default font.
+constexpr qsizetype kMaxFamilies = 256;
+// Past this many formatting changes in one paragraph the text goes on in the
+// format it has: a paragraph made of hundreds of thousands of runs freezes
+// the layout.
+constexpr int kMaxRunsPerParagraph = 10000;
 constexpr int kDefaultHalfPoints = 24;
 constexpr int kDefaultCodePage = 1254; // documents from Turkish systems may omit \ansicpg
 
@@ -632,8 +640,11 @@ private:
         if (added) {
             QTextCharFormat& format = it->second;
             const auto font = m_fonts.find(props.font);
-            if (font != m_fonts.end() && !font->second.name.isEmpty())
+            if (font != m_fonts.end() && !font->second.name.isEmpty()
+                && (m_families.size() < kMaxFamilies || m_families.contains(font->second.name))) {
+                m_families.insert(font->second.name);
                 format.setFontFamilies(QStringList { font->second.name });
+            }
             format.setFontPointSize(props.halfPoints / 2.0);
             format.setFontWeight(props.bold ? QFont::Bold : QFont::Normal);
             format.setFontItalic(props.italic);
@@ -653,9 +664,10 @@ private:
         if (m_pendingBreak) {
             FlushRun();
             m_cursor.insertBlock(QTextBlockFormat(), Format(m_state.chars));
+            m_runsInBlock = 0;
             m_pendingBreak = false;
         }
-        if (m_runOpen && !(m_runProps == m_state.chars))
+        if (m_runOpen && !(m_runProps == m_state.chars) && m_runsInBlock < kMaxRunsPerParagraph)
             FlushRun();
         if (!m_runOpen) {
             m_runProps = m_state.chars;
@@ -676,8 +688,10 @@ private:
     void FlushRun()
     {
         m_run.removeIf([](QChar c) { return !IsText(c.unicode()); });
-        if (m_runOpen && !m_run.isEmpty())
+        if (m_runOpen && !m_run.isEmpty()) {
             m_cursor.insertText(m_run, Format(m_runProps));
+            ++m_runsInBlock;
+        }
         m_run.clear();
         m_runOpen = false;
     }
@@ -695,9 +709,10 @@ private:
     void Par()
     {
         FlushRun();
-        if (m_pendingBreak)
+        if (m_pendingBreak) {
             m_cursor.insertBlock(QTextBlockFormat(), Format(m_state.chars));
-        else if (m_cursor.block().length() == 1)
+            m_runsInBlock = 0;
+        } else if (m_cursor.block().length() == 1)
             m_cursor.setBlockCharFormat(Format(m_state.chars));
         SetAlignment(m_state.align);
         m_pendingBreak = true;
@@ -716,6 +731,8 @@ private:
     int m_ansiCodePage = kDefaultCodePage;
     int m_defaultFont = 0;
     std::map<int, FontEntry> m_fonts;
+    QSet<QString> m_families;
+    int m_runsInBlock = 0;
     int m_fontEntry = -1;
     QByteArray m_fontName;
     QString m_fontText;
