@@ -36,39 +36,27 @@ public:
     QString OpenFileName(QWidget*, const QString& filter) override
     {
         asked << QStringLiteral("open|") + filter;
-        return Take(openAnswers);
+        return Take(openAnswers, QString());
     }
     QString SaveFileName(QWidget*, const QString& filter) override
     {
         asked << QStringLiteral("save|") + filter;
-        return Take(saveAnswers);
+        return Take(saveAnswers, QString());
     }
     bool ConfirmReplace(QWidget*, const QString& path) override
     {
         asked << QStringLiteral("replace|") + path;
-        if (replaceAnswers.empty())
-            return false;
-        const bool a = replaceAnswers.front();
-        replaceAnswers.pop_front();
-        return a;
+        return Take(replaceAnswers, false);
     }
     bool YesNo(QWidget*, const QString& text) override
     {
         asked << QStringLiteral("yesno|") + text;
-        if (yesNoAnswers.empty())
-            return false;
-        const bool a = yesNoAnswers.front();
-        yesNoAnswers.pop_front();
-        return a;
+        return Take(yesNoAnswers, false);
     }
     Answer Confirm(QWidget*, const QString& text) override
     {
         asked << QStringLiteral("confirm|") + text;
-        if (confirmAnswers.empty())
-            return Answer::Cancel;
-        const Answer a = confirmAnswers.front();
-        confirmAnswers.pop_front();
-        return a;
+        return Take(confirmAnswers, Answer::Cancel);
     }
     void Message(QWidget*, const QString& text) override
     {
@@ -90,11 +78,12 @@ public:
     QStringList Errors() const { return asked.filter(QStringLiteral("error|")); }
 
 private:
-    static QString Take(std::deque<QString>& answers)
+    // The next scripted answer, or `otherwise` when none is left.
+    template <typename T> static T Take(std::deque<T>& answers, T otherwise)
     {
         if (answers.empty())
-            return {};
-        QString a = answers.front();
+            return otherwise;
+        T a = std::move(answers.front());
         answers.pop_front();
         return a;
     }
