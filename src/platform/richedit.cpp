@@ -9,7 +9,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDragEnterEvent>
+#include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
 #include <QPrinter>
@@ -17,8 +19,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QThread>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 
 namespace {
@@ -251,15 +255,66 @@ void TRichEdit::WatchDocument()
     InvalidateLines();
 }
 
-void TRichEdit::ReplaceDocument(const std::function<void(QTextDocument&)>& fill)
+namespace {
+
+// Inputs from this size on are read on a worker thread, while the windows go
+// on painting (a 16 MB file takes seconds).
+constexpr qsizetype kReadInBackground = qsizetype(512) << 10;
+int g_backgroundReads = 0;
+
+// Runs `build` on a worker thread; meanwhile the event loop runs without user
+// input, so the windows repaint but no command can start.
+QTextDocument* BuildInBackground(const std::function<QTextDocument*()>& build)
 {
+    QTextDocument* doc = nullptr;
+    std::exception_ptr failure;
+    QThread* const home = QThread::currentThread();
+    const std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            doc = build();
+            doc->moveToThread(home);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    ++g_backgroundReads;
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    QGuiApplication::restoreOverrideCursor();
+    --g_backgroundReads;
+    if (failure) {
+        delete doc;
+        std::rethrow_exception(failure);
+    }
+    return doc;
+}
+
+} // namespace
+
+bool TRichEdit::ReadingInBackground()
+{
+    return g_backgroundReads > 0;
+}
+
+void TRichEdit::ReplaceDocument(const std::function<void(QTextDocument&)>& fill, qsizetype size)
+{
+    const QFont base = font();
+    const auto build = [&fill, &base] {
+        auto doc = std::make_unique<QTextDocument>();
+        doc->setDefaultFont(base);
+        doc->setUndoRedoEnabled(false);
+        fill(*doc);
+        doc->setUndoRedoEnabled(true);
+        doc->setModified(false);
+        return doc.release();
+    };
+    QTextDocument* doc = size >= kReadInBackground ? BuildInBackground(build) : build();
     // Parented to the control, so the next replacement deletes it.
-    auto* doc = new QTextDocument(this);
-    doc->setDefaultFont(font());
-    doc->setUndoRedoEnabled(false);
-    fill(*doc);
-    doc->setUndoRedoEnabled(true);
-    doc->setModified(false);
+    doc->setParent(this);
     // Set before the document is shown (which lays out what is visible): the
     // control hands its mode to every document it is given.
     setWordWrapMode(WrapFor(doc->toRawText()));
@@ -339,7 +394,7 @@ void TRichEdit::SetText(const QString& text)
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     // New text starts from the control's default format, not the old text's.
-    ReplaceDocument([&plain](QTextDocument& doc) { doc.setPlainText(plain); });
+    ReplaceDocument([&plain](QTextDocument& doc) { doc.setPlainText(plain); }, plain.size());
 }
 
 bool TRichEdit::Modified() const
@@ -473,10 +528,12 @@ void TRichEdit::Print(const QString& title, QPrinter& printer) const
 
 void TRichEdit::LoadBytes(const QByteArray& bytes)
 {
-    ReplaceDocument([&bytes](QTextDocument& doc) {
-        if (!rtf::Read(bytes, doc))
-            doc.setPlainText(DecodePlainText(bytes));
-    });
+    ReplaceDocument(
+        [&bytes](QTextDocument& doc) {
+            if (!rtf::Read(bytes, doc))
+                doc.setPlainText(DecodePlainText(bytes));
+        },
+        bytes.size());
 }
 
 QByteArray TRichEdit::SaveBytes() const

@@ -81,8 +81,13 @@ public:
     // The whole content as one print job titled `title`, paginated.
     void Print(const QString& title, QPrinter& printer) const;
 
-    // Reads RTF, or plain text when the bytes are not RTF.
+    // Reads RTF, or plain text when the bytes are not RTF. A large input is
+    // read on a worker thread while the windows go on painting; no user input
+    // is taken meanwhile.
     void LoadBytes(const QByteArray& bytes);
+    // Whether a large input is being read that way (commands arriving from
+    // outside wait for it).
+    static bool ReadingInBackground();
     QByteArray SaveBytes() const;
 
 protected:
@@ -96,7 +101,8 @@ private:
     // Fills a fresh document and puts it in place of the current one: a
     // document that arrives whole is laid out lazily, while one refilled in
     // place is laid out at once, all of it.
-    void ReplaceDocument(const std::function<void(QTextDocument&)>& fill);
+    // Large inputs (`size` units) are filled in on a worker thread.
+    void ReplaceDocument(const std::function<void(QTextDocument&)>& fill, qsizetype size);
     void WatchDocument();
     void KeepLayoutPaged();
 

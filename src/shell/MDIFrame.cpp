@@ -307,6 +307,11 @@ void TFrameForm::Program1Click()
 
 void TFrameForm::closeEvent(QCloseEvent* event)
 {
+    // A document being read is in the middle of opening; closing waits.
+    if (TRichEdit::ReadingInBackground()) {
+        event->ignore();
+        return;
+    }
     // Each editor's prompt in turn, topmost first; the first Cancel stops.
     QList<QMdiSubWindow*> windows = MdiArea->subWindowList(QMdiArea::StackingOrder);
     std::reverse(windows.begin(), windows.end());
@@ -367,7 +372,7 @@ void TFrameForm::WhenIdle(std::function<void()> work)
 {
     constexpr int kRetryMs = 100;
     QTimer::singleShot(0, this, [this, work = std::move(work)] {
-        if (QApplication::activeModalWidget() != nullptr)
+        if (QApplication::activeModalWidget() != nullptr || TRichEdit::ReadingInBackground())
             QTimer::singleShot(kRetryMs, this, [this, work] { WhenIdle(work); });
         else
             work();

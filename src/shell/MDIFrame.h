@@ -81,7 +81,8 @@ private:
     void FillWindowMenu();
     void OpenDroppedFile(const QString& path);
     void OpenOneByOne(const QStringList& paths, qsizetype next);
-    // Runs `work` once no modal dialog is open, after the current event.
+    // Runs `work` once no modal dialog is open and no document is being read,
+    // after the current event.
     void WhenIdle(std::function<void()> work);
 
     TForm1* m_form1 = nullptr;

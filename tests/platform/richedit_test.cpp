@@ -1,5 +1,6 @@
 #include "platform/errors.h"
 #include "platform/richedit.h"
+#include "platform/rtf/reader.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -335,6 +337,38 @@ TEST(RichEdit, LongRunsAreBrokenAnywhere)
     end.movePosition(QTextCursor::End);
     end.insertText(QString(2500, u'b'));
     EXPECT_EQ(edit.wordWrapMode(), QTextOption::WrapAnywhere);
+}
+
+// A large file is read on a worker thread: the event loop (and so painting)
+// goes on meanwhile, and the document is the one the reader makes.
+TEST(RichEdit, LargeLoadKeepsTheEventLoopRunning)
+{
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    while (rtf.size() < (2 << 20))
+        rtf += "\\b kal\\'fdn\\b0  d\\'fcz metin\\par ";
+    rtf += "}";
+    TRichEdit edit;
+    edit.show();
+    int ticksWhileReading = 0;
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&] {
+        if (TRichEdit::ReadingInBackground())
+            ++ticksWhileReading;
+    });
+    timer.start();
+    edit.LoadBytes(rtf);
+    timer.stop();
+    EXPECT_GT(ticksWhileReading, 0);
+    EXPECT_FALSE(TRichEdit::ReadingInBackground());
+    EXPECT_EQ(edit.document()->thread(), edit.thread());
+    EXPECT_EQ(edit.document()->parent(), &edit);
+
+    QTextDocument direct;
+    ASSERT_TRUE(rtf::Read(rtf, direct));
+    EXPECT_EQ(edit.toPlainText(), direct.toPlainText());
+    EXPECT_TRUE(
+        edit.document()->begin().begin().fragment().charFormat().fontWeight() == QFont::Bold);
 }
 
 TEST(RichEdit, ScrollBarsFollowTheStyle)
