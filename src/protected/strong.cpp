@@ -1,0 +1,196 @@
+#include "protected/strong.h"
+
+#include "platform/errors.h"
+
+#include <QIODevice>
+#include <QtEndian>
+
+#include <sodium.h>
+
+#include <cstring>
+#include <memory>
+
+namespace strong {
+
+namespace {
+
+constexpr unsigned char kMagic[kMagicSize] = { 0x89, 'K', 'P', 'Z', '\r', '\n', 0x1a, '\n' };
+constexpr unsigned char kVersion = 2;
+constexpr unsigned char kArgon2id = 1;
+constexpr qsizetype kSaltSize = 16;
+constexpr qsizetype kChunk = qsizetype(64) << 10;
+constexpr qsizetype kTag = crypto_secretstream_xchacha20poly1305_ABYTES;
+// What a file may ask of us: no hostile header makes us spin or allocate
+// without bound.
+constexpr quint32 kMaxOps = 16;
+constexpr quint64 kMaxMemKiB = quint64(2) << 20;
+
+static_assert(kHeaderSize
+    == kMagicSize + 2 + 4 + 4 + kSaltSize + crypto_secretstream_xchacha20poly1305_HEADERBYTES);
+static_assert(crypto_secretstream_xchacha20poly1305_KEYBYTES == 32);
+
+void Init()
+{
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        throw YazmiraError(QStringLiteral("Cannot start the encryption library"));
+}
+
+// Key and stream state live in guarded memory, wiped when freed.
+struct Secret {
+    struct Free {
+        void operator()(void* p) const { sodium_free(p); }
+    };
+    Secret()
+        : key(static_cast<unsigned char*>(
+            sodium_malloc(crypto_secretstream_xchacha20poly1305_KEYBYTES)))
+        , state(static_cast<crypto_secretstream_xchacha20poly1305_state*>(
+              sodium_malloc(sizeof(crypto_secretstream_xchacha20poly1305_state))))
+    {
+        if (key == nullptr || state == nullptr)
+            throw std::bad_alloc();
+    }
+    std::unique_ptr<unsigned char, Free> key;
+    std::unique_ptr<crypto_secretstream_xchacha20poly1305_state, Free> state;
+};
+
+// Wipes a buffer of ours when it goes.
+struct Wiped {
+    QByteArray& bytes;
+    ~Wiped()
+    {
+        if (!bytes.isEmpty())
+            sodium_memzero(bytes.data(), size_t(bytes.size()));
+    }
+};
+
+bool DeriveKey(
+    unsigned char* key, const QString& password, const unsigned char* salt, KdfParams kdf)
+{
+    QByteArray utf8 = password.normalized(QString::NormalizationForm_C).toUtf8();
+    const Wiped wipe { utf8 };
+    return crypto_pwhash(key, crypto_secretstream_xchacha20poly1305_KEYBYTES, utf8.constData(),
+               quint64(utf8.size()), salt, kdf.opslimit, size_t(kdf.memlimitKiB) * 1024,
+               crypto_pwhash_ALG_ARGON2ID13)
+        == 0;
+}
+
+bool Supported(KdfParams kdf)
+{
+    return kdf.opslimit >= crypto_pwhash_OPSLIMIT_MIN && kdf.opslimit <= kMaxOps
+        && quint64(kdf.memlimitKiB) * 1024 >= crypto_pwhash_MEMLIMIT_MIN
+        && kdf.memlimitKiB <= kMaxMemKiB;
+}
+
+} // namespace
+
+bool IsStrong(const QByteArray& head)
+{
+    return head.size() >= kMagicSize && std::memcmp(head.constData(), kMagic, kMagicSize) == 0;
+}
+
+void Write(QIODevice& out, const QByteArray& payload, const QString& password, KdfParams kdf)
+{
+    Init();
+    Secret secret;
+    unsigned char header[kHeaderSize];
+    unsigned char* at = header;
+    std::memcpy(at, kMagic, kMagicSize);
+    at += kMagicSize;
+    *at++ = kVersion;
+    *at++ = kArgon2id;
+    qToLittleEndian(kdf.opslimit, at);
+    at += 4;
+    qToLittleEndian(kdf.memlimitKiB, at);
+    at += 4;
+    unsigned char* salt = at;
+    randombytes_buf(salt, kSaltSize);
+    at += kSaltSize;
+    if (!DeriveKey(secret.key.get(), password, salt, kdf))
+        throw std::bad_alloc();
+    crypto_secretstream_xchacha20poly1305_init_push(secret.state.get(), at, secret.key.get());
+
+    const auto write = [&out](const void* bytes, qsizetype size) {
+        if (out.write(static_cast<const char*>(bytes), size) != size)
+            throw YazmiraError(QStringLiteral("Failed to Save Stream"));
+    };
+    write(header, kHeaderSize);
+    QByteArray cipher(kChunk + kTag, Qt::Uninitialized);
+    qsizetype done = 0;
+    bool first = true;
+    for (;;) {
+        const qsizetype size = std::min(kChunk, payload.size() - done);
+        // A full chunk is never the last: the FINAL one is shorter, or empty.
+        const bool last = payload.size() - done < kChunk;
+        unsigned long long written = 0;
+        crypto_secretstream_xchacha20poly1305_push(secret.state.get(),
+            reinterpret_cast<unsigned char*>(cipher.data()), &written,
+            reinterpret_cast<const unsigned char*>(payload.constData()) + done,
+            static_cast<unsigned long long>(size), first ? header : nullptr,
+            first ? kHeaderSize : 0, last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL : 0);
+        write(cipher.constData(), qsizetype(written));
+        done += size;
+        first = false;
+        if (last)
+            break;
+    }
+}
+
+Result Read(const QByteArray& file, const QString& password, QByteArray* payload)
+{
+    payload->clear();
+    if (!IsStrong(file) || file.size() < kHeaderSize)
+        return Result::Refused;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.constData());
+    if (bytes[kMagicSize] != kVersion || bytes[kMagicSize + 1] != kArgon2id)
+        return Result::Unsupported;
+    const KdfParams kdf { qFromLittleEndian<quint32>(bytes + kMagicSize + 2),
+        qFromLittleEndian<quint32>(bytes + kMagicSize + 6) };
+    if (!Supported(kdf))
+        return Result::Unsupported;
+    Init();
+    Secret secret;
+    const unsigned char* salt = bytes + kMagicSize + 10;
+    const unsigned char* streamHeader = salt + kSaltSize;
+    if (!DeriveKey(secret.key.get(), password, salt, kdf))
+        return Result::Unsupported;
+    if (crypto_secretstream_xchacha20poly1305_init_pull(
+            secret.state.get(), streamHeader, secret.key.get())
+        != 0)
+        return Result::Refused;
+
+    QByteArray plain;
+    Wiped wipeOnFailure { plain };
+    plain.reserve(file.size());
+    qsizetype at = kHeaderSize;
+    bool first = true;
+    for (;;) {
+        const qsizetype size = std::min(kChunk + kTag, file.size() - at);
+        if (size < kTag)
+            return Result::Refused; // cut before the FINAL chunk
+        const qsizetype had = plain.size();
+        plain.resize(had + size - kTag);
+        unsigned long long got = 0;
+        unsigned char tag = 0;
+        if (crypto_secretstream_xchacha20poly1305_pull(secret.state.get(),
+                reinterpret_cast<unsigned char*>(plain.data()) + had, &got, &tag, bytes + at,
+                static_cast<unsigned long long>(size), first ? bytes : nullptr,
+                first ? kHeaderSize : 0)
+            != 0)
+            return Result::Refused;
+        plain.resize(had + qsizetype(got));
+        at += size;
+        first = false;
+        if (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) {
+            if (at != file.size())
+                return Result::Refused; // data after the end
+            break;
+        }
+        if (tag != 0 || at == file.size())
+            return Result::Refused;
+    }
+    payload->swap(plain);
+    return Result::Ok;
+}
+
+} // namespace strong
