@@ -80,6 +80,16 @@ void RemoveFirstParagraph(TRichEdit& edit)
     doc->setUndoRedoEnabled(true);
 }
 
+// What tells one version of a file from the next.
+FileStamp StampOf(const QString& path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return { true, qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+        qint64(info.st_size), quint64(info.st_ino) };
+}
+
 // The date-and-time stamp line for a moment, in the system locale's formats.
 QString StampLine(const QDateTime& when)
 {
@@ -379,20 +389,6 @@ bool TEditForm::WriteOrdinary(const QString& path)
     Editor->SetModified(false);
     return true;
 }
-
-namespace {
-
-// What tells one version of a file from the next.
-FileStamp StampOf(const QString& path)
-{
-    struct stat info { };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    return { true, qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-        qint64(info.st_size), quint64(info.st_ino) };
-}
-
-} // namespace
 
 void TEditForm::NoteFileOnDisk(const QString& path)
 {

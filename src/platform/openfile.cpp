@@ -47,21 +47,30 @@ void OpenDocumentFile(QFile& file, const QString& path)
     }
 }
 
-QByteArray ReadDocumentFile(QFile& file, const QString& path)
+QByteArray ReadUpTo(QIODevice& stream, qint64 limit)
 {
     QByteArray bytes;
-    bytes.reserve(std::min(file.size(), kMaxDocumentBytes) + 1);
+    if (!stream.isSequential())
+        bytes.reserve(std::clamp<qint64>(stream.size() - stream.pos(), 0, limit) + 1);
     constexpr qint64 kChunk = 1 << 16;
-    for (;;) {
+    while (bytes.size() <= limit) {
         const qsizetype had = bytes.size();
-        bytes.resize(had + kChunk);
-        const qint64 got = file.read(bytes.data() + had, kChunk);
+        const qint64 want = std::min(kChunk, limit + 1 - had);
+        bytes.resize(had + want);
+        const qint64 got = stream.read(bytes.data() + had, want);
         if (got < 0)
             throw YazmiraError(QStringLiteral("Failed to Load Stream"));
         bytes.resize(had + got);
-        if (bytes.size() > kMaxDocumentBytes)
-            ThrowTooLarge(path);
         if (got == 0)
-            return bytes;
+            break;
     }
+    return bytes;
+}
+
+QByteArray ReadDocumentFile(QFile& file, const QString& path)
+{
+    QByteArray bytes = ReadUpTo(file, kMaxDocumentBytes);
+    if (bytes.size() > kMaxDocumentBytes)
+        ThrowTooLarge(path);
+    return bytes;
 }

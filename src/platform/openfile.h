@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QByteArray>
 
 class QFile;
+class QIODevice;
 class QString;
 
 // The largest document file opened; larger ones are refused unread. A file
@@ -13,6 +14,11 @@ inline constexpr qint64 kMaxDocumentBytes = qint64(16) << 20;
 // device is refused without blocking on it), of at most kMaxDocumentBytes.
 // Throws "Cannot open file %s" otherwise.
 void OpenDocumentFile(QFile& file, const QString& path);
+
+// Reads a stream to its end, but no more than `limit` + 1 bytes, so that the
+// caller can tell a stream longer than `limit`. Throws "Failed to Load Stream"
+// when reading fails.
+QByteArray ReadUpTo(QIODevice& stream, qint64 limit);
 
 // Reads the whole file opened above, refusing one that has grown past the
 // limit since (a file some other program is writing).

@@ -23,31 +23,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <memory>
 
 namespace {
-
-constexpr qint64 kReadChunk = 1 << 16;
-
-QByteArray ReadStream(QIODevice& stream)
-{
-    QByteArray bytes;
-    if (!stream.isSequential()) {
-        const qint64 remaining = stream.size() - stream.pos();
-        if (remaining > 0)
-            bytes.reserve(remaining);
-    }
-    char chunk[kReadChunk];
-    for (;;) {
-        const qint64 got = stream.read(chunk, sizeof chunk);
-        if (got < 0)
-            throw YazmiraError(QStringLiteral("Failed to Load Stream"));
-        if (got == 0)
-            break;
-        bytes.append(chunk, got);
-    }
-    return bytes;
-}
 
 void WriteStream(QIODevice& stream, const QByteArray& bytes)
 {
@@ -189,7 +168,7 @@ void TRichEditStrings::SaveToFile(const QString& path) const
 
 void TRichEditStrings::LoadFromStream(QIODevice& stream)
 {
-    m_edit.LoadBytes(ReadStream(stream));
+    m_edit.LoadBytes(ReadUpTo(stream, std::numeric_limits<qint64>::max() - 1));
 }
 
 void TRichEditStrings::SaveToStream(QIODevice& stream) const

@@ -83,12 +83,16 @@ protected:
         return Path(name);
     }
 
-    // Save As from the keyboard through the real dialog.
-    void SaveAs(const QString& path)
+    // Save As from the keyboard: the real dialog comes up.
+    void OpenSaveAs()
     {
         Key(QStringLiteral("alt+d"));
         Key(QStringLiteral("f"));
         ASSERT_TRUE(WaitForActive(QStringLiteral("^Save As$")));
+    }
+    void SaveAs(const QString& path)
+    {
+        OpenSaveAs();
         Type(path);
         Key(QStringLiteral("Return"));
     }
@@ -115,6 +119,17 @@ protected:
     // A file handed over from outside opens when the program gets to it;
     // saving until the plain file has become RTF shows its window is there
     // and active.
+    // Types `text` into the protected document and saves it; true once the
+    // file's payload is `expected`.
+    bool TypeAndSaveProtected(const QString& kpz, const QString& text, const QStringList& expected)
+    {
+        Type(text);
+        Save();
+        const bool saved = WaitFor([&] { return PayloadLines(kpz) == expected; });
+        if (!saved)
+            std::cerr << "payload: " << PayloadLines(kpz).join(u'|').toStdString() << '\n';
+        return saved;
+    }
     bool WaitUntilOpenedAndActive(const QString& path)
     {
         return WaitFor([&] {
@@ -235,12 +250,8 @@ TEST_P(ProtectedOpen, BringsTheDocumentToTheFront)
     else
         OpenWith("F4", kpz);
     GivePassword(QStringLiteral("gizli"));
-    Type(QStringLiteral("ON "));
-    Save();
-    EXPECT_TRUE(WaitFor([&] {
-        return PayloadLines(kpz)
-            == QStringList { QStringLiteral("gizli"), QStringLiteral("ON ilk satır") };
-    })) << PayloadLines(kpz).join(u'|').toStdString();
+    EXPECT_TRUE(TypeAndSaveProtected(
+        kpz, QStringLiteral("ON "), { QStringLiteral("gizli"), QStringLiteral("ON ilk satır") }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, ProtectedOpen, ::testing::Bool(),
@@ -296,9 +307,7 @@ TEST_F(Desktop, SaveAsAsksAboutTheNameWithItsExtension)
     Start();
     Key(QStringLiteral("F2"));
     Type(QStringLiteral("yeni"));
-    Key(QStringLiteral("alt+d"));
-    Key(QStringLiteral("f"));
-    ASSERT_TRUE(WaitForActive(QStringLiteral("^Save As$")));
+    OpenSaveAs();
     const QString fileDialog = Xdo({ QStringLiteral("getactivewindow") });
     Type(Path(QStringLiteral("rapor.v2")));
     Key(QStringLiteral("Return"));
@@ -349,12 +358,8 @@ TEST_P(PastedPassword, OpensTheDocument)
     Key(QStringLiteral("ctrl+v"));
     Key(QStringLiteral("Return"));
     ASSERT_TRUE(WaitForActive(kMainTitle)) << "the pasted password was refused";
-    Type(QStringLiteral("Z"));
-    Save();
-    EXPECT_TRUE(WaitFor([&] {
-        return PayloadLines(kpz)
-            == QStringList { QStringLiteral("gizli"), QStringLiteral("Zmetin") };
-    })) << PayloadLines(kpz).join(u'|').toStdString();
+    EXPECT_TRUE(TypeAndSaveProtected(
+        kpz, QStringLiteral("Z"), { QStringLiteral("gizli"), QStringLiteral("Zmetin") }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, PastedPassword, ::testing::Values("gizli\n", "gi\nzli"),
