@@ -1,5 +1,6 @@
 #include "editor/MDIEdit.h"
 
+#include "platform/background.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/formfont.h"
@@ -7,6 +8,7 @@
 #include "platform/passwordfield.h"
 #include "platform/savefile.h"
 #include "protected/codec.h"
+#include "protected/strong.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -126,7 +128,15 @@ TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
     RadioButton2->setFixedHeight(21);
     RadioButton2->setFixedWidth(std::max(80, RadioButton2->sizeHint().width()));
-    for (QRadioButton* button : { RadioButton1, RadioButton2 })
+    RadioButton2->setToolTip(QStringLiteral(
+        "Eski biçim: şifre dosyada okunabilir durur. Eski programla açmak için saklanır."));
+    RadioButton3 = new QRadioButton(QStringLiteral("Güçlü Şifreli"), ToolBar1);
+    RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
+    RadioButton3->setFixedHeight(21);
+    RadioButton3->setFixedWidth(RadioButton3->sizeHint().width());
+    RadioButton3->setToolTip(QStringLiteral("Metin şifrelenir; şifre olmadan açılamaz. "
+                                            "Unutulan şifre geri getirilemez."));
+    for (QRadioButton* button : { RadioButton1, RadioButton2, RadioButton3 })
         button->setCursor(Qt::PointingHandCursor);
     Edit2 = new QLineEdit(ToolBar1);
     Edit2->setObjectName(QStringLiteral("Edit2"));
@@ -140,6 +150,7 @@ TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
     Edit4->hide();
     ToolBar1->addWidget(RadioButton1);
     ToolBar1->addWidget(RadioButton2);
+    ToolBar1->addWidget(RadioButton3);
     ToolBar1->addWidget(Edit2);
 
     Editor = new TRichEdit(this);
@@ -175,6 +186,10 @@ TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
     connect(RadioButton2, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             Guard(this, [this] { RadioButton2Click(); });
+    });
+    connect(RadioButton3, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            Guard(this, [this] { RadioButton3Click(); });
     });
 
     // FormCreate
@@ -296,7 +311,12 @@ QString TEditForm::BasePath() const
 }
 bool TEditForm::ProtectedMode() const
 {
-    return RadioButton2->isChecked();
+    return RadioButton2->isChecked() || RadioButton3->isChecked();
+}
+
+void TEditForm::NoteStrongOnDisk(bool strong)
+{
+    m_strongOnDisk = strong;
 }
 
 void TEditForm::LoadDocument(const QString& path)
@@ -314,6 +334,10 @@ void TEditForm::RadioButton1Click()
     Edit2->setEnabled(false);
 }
 void TEditForm::RadioButton2Click()
+{
+    Edit2->setEnabled(true);
+}
+void TEditForm::RadioButton3Click()
 {
     Edit2->setEnabled(true);
 }
@@ -336,6 +360,11 @@ void TEditForm::Close1Click()
 
 void TEditForm::closeEvent(QCloseEvent* event)
 {
+    // A document being read or encrypted is in the middle of it; closing waits.
+    if (BusyInBackground()) {
+        event->ignore();
+        return;
+    }
     bool mayClose = false;
     Guard(this, [&] { mayClose = FormCloseQuery(); });
     if (mayClose)
@@ -413,6 +442,24 @@ bool TEditForm::ProtectedSave(const QString& target)
 {
     if (!MayOverwrite(target))
         return false;
+    const bool strong = RadioButton3->isChecked();
+    if (!strong && m_strongOnDisk
+        && !Dialogs().YesNo(this,
+            QStringLiteral("Bu belge güçlü şifreli açıldı. Eski biçimde kaydedilirse şifre "
+                           "dosyada okunabilir olur. Devam edilsin mi?")))
+        return false;
+    if (strong)
+        StrongSave(target);
+    else
+        LegacyProtectedSave(target);
+    NoteFileOnDisk(target);
+    m_strongOnDisk = strong;
+    Editor->SetModified(false);
+    return true;
+}
+
+void TEditForm::LegacyProtectedSave(const QString& target)
+{
     // The payload is the password paragraph followed by the text's
     // paragraphs, blank ones included, built as plain text: the editor's text
     // split at its line breaks, a closing break ending the last line, and set
@@ -435,9 +482,34 @@ bool TEditForm::ProtectedSave(const QString& target)
     // A protected document is its owner's alone.
     SaveFileAtomically(
         target, [&input](QIODevice& file) { UuEncodeBody(input, file); }, true);
-    NoteFileOnDisk(target);
-    Editor->SetModified(false);
-    return true;
+}
+
+void TEditForm::StrongSave(const QString& target)
+{
+    // The text as an ordinary save writes it; the password stays out of it.
+    QByteArray payload = Editor->SaveBytes();
+    const QString password = Edit2->text();
+    const strong::KdfParams kdf = strong::SaveKdf();
+    QByteArray file;
+    try {
+        // Deriving the key takes a good part of a second: the windows repaint meanwhile.
+        RunInBackground([&] {
+            QBuffer out(&file);
+            out.open(QIODevice::WriteOnly);
+            strong::Write(out, payload, password, kdf);
+        });
+    } catch (...) {
+        strong::Wipe(payload);
+        throw;
+    }
+    strong::Wipe(payload);
+    SaveFileAtomically(
+        target,
+        [&file](QIODevice& out) {
+            if (out.write(file) != file.size())
+                throw YazmiraError(QStringLiteral("Failed to Save Stream"));
+        },
+        true);
 }
 
 bool TEditForm::SaveAsWith(const QString& filter, const QString& extension)

@@ -47,7 +47,8 @@ public:
     // Tool bar
     QToolBar* ToolBar1;
     QRadioButton* RadioButton1; // Normal Metin
-    QRadioButton* RadioButton2; // Şifreli Metin
+    QRadioButton* RadioButton2; // Şifreli Metin: the old, readable form
+    QRadioButton* RadioButton3; // Güçlü Şifreli: encrypted
     QLineEdit* Edit2; // password
     QLineEdit* Edit3; // TargetPath
     QLineEdit* Edit4; // BasePath
@@ -72,7 +73,11 @@ public:
 
     QString TargetPath() const;
     QString BasePath() const;
+    // Either protected form: they differ only in the bytes written.
     bool ProtectedMode() const;
+    // The document came from, or was last written to, a strongly protected
+    // file: a save in the old form asks first.
+    void NoteStrongOnDisk(bool strong);
 
     void LoadDocument(const QString& path);
     // Remembers the file as it is now: saving over it later asks first when
@@ -81,6 +86,7 @@ public:
 
     void RadioButton1Click();
     void RadioButton2Click();
+    void RadioButton3Click();
     void File1Click();
     void Close1Click();
 
@@ -112,6 +118,8 @@ private:
     void CreateMenus();
     // Each returns whether the file was written (false: the user kept it).
     bool ProtectedSave(const QString& target);
+    void LegacyProtectedSave(const QString& target);
+    void StrongSave(const QString& target);
     bool WriteOrdinary(const QString& path);
     bool MayOverwrite(const QString& path);
     bool SaveAsWith(const QString& filter, const QString& extension);
@@ -119,4 +127,5 @@ private:
     TEditFormHost& m_host;
     QPrinter m_printer;
     QHash<QString, FileStamp> m_seenOnDisk;
+    bool m_strongOnDisk = false;
 };

@@ -1,5 +1,6 @@
 #include "platform/richedit.h"
 
+#include "platform/background.h"
 #include "platform/errors.h"
 #include "platform/openfile.h"
 #include "platform/rtf/codepage.h"
@@ -9,7 +10,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDragEnterEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -239,45 +239,19 @@ namespace {
 // Inputs from this size on are read on a worker thread, while the windows go
 // on painting (a 16 MB file takes seconds).
 constexpr qsizetype kReadInBackground = qsizetype(512) << 10;
-int g_backgroundReads = 0;
 
-// Runs `build` on a worker thread; meanwhile the event loop runs without user
-// input, so the windows repaint but no command can start.
 QTextDocument* BuildInBackground(const std::function<QTextDocument*()>& build)
 {
-    QTextDocument* doc = nullptr;
-    std::exception_ptr failure;
+    std::unique_ptr<QTextDocument> doc;
     QThread* const home = QThread::currentThread();
-    const std::unique_ptr<QThread> worker(QThread::create([&] {
-        try {
-            doc = build();
-            doc->moveToThread(home);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-    QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    ++g_backgroundReads;
-    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-    worker->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
-    QGuiApplication::restoreOverrideCursor();
-    --g_backgroundReads;
-    if (failure) {
-        delete doc;
-        std::rethrow_exception(failure);
-    }
-    return doc;
+    RunInBackground([&] {
+        doc.reset(build());
+        doc->moveToThread(home);
+    });
+    return doc.release();
 }
 
 } // namespace
-
-bool TRichEdit::ReadingInBackground()
-{
-    return g_backgroundReads > 0;
-}
 
 void TRichEdit::ReplaceDocument(const std::function<void(QTextDocument&)>& fill, qsizetype size)
 {

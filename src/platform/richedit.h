@@ -85,9 +85,6 @@ public:
     // read on a worker thread while the windows go on painting; no user input
     // is taken meanwhile.
     void LoadBytes(const QByteArray& bytes);
-    // Whether a large input is being read that way (commands arriving from
-    // outside wait for it).
-    static bool ReadingInBackground();
     QByteArray SaveBytes() const;
 
 protected:

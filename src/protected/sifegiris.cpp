@@ -1,12 +1,14 @@
 #include "protected/sifegiris.h"
 
 #include "editor/MDIEdit.h"
+#include "platform/background.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/formfont.h"
 #include "platform/openfile.h"
 #include "platform/passwordfield.h"
 #include "protected/codec.h"
+#include "protected/strong.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -78,6 +80,7 @@ TEditForm* TForm1::OpenProtected(const QString& path)
     exec();
     // The payload holds the password in clear: keep it no longer than needed.
     m_scratch.Lines().Clear();
+    m_strongFile.clear();
     m_path.clear();
     return std::exchange(m_opened, nullptr);
 }
@@ -87,6 +90,15 @@ void TForm1::LoadPayload(const QString& path)
     QFile file;
     OpenDocumentFile(file, path);
     QByteArray encoded = ReadDocumentFile(file, path);
+    m_path = path;
+    if (strong::IsStrong(encoded)) {
+        if (strong::CheckHeader(encoded) == strong::Result::Unsupported)
+            throw YazmiraError(QStringLiteral("Desteklenmeyen dosya"));
+        m_scratch.Lines().Clear();
+        m_strongFile = std::move(encoded);
+        return;
+    }
+    m_strongFile.clear();
     QByteArray decoded;
     // 45 payload bytes for every 63 file bytes; reserving spares regrowth.
     decoded.reserve(encoded.size() / 63 * 45 + 64);
@@ -98,40 +110,77 @@ void TForm1::LoadPayload(const QString& path)
         UuDecodeBody(input, output);
     }
     m_scratch.LoadBytes(decoded);
-    m_path = path;
 }
 
 void TForm1::SpeedButton1Click()
 {
     const QString typed = LabeledEdit1->text();
-    if (typed != m_scratch.Lines().Get(0)) {
+    TEditForm* editor = m_strongFile.isEmpty() ? OpenLegacy(typed) : OpenStrong(typed);
+    LabeledEdit1->clear();
+    if (editor == nullptr) {
         Dialogs().Message(this, QStringLiteral("Girdiğiniz Şifre Yanlış"));
-        LabeledEdit1->clear();
         LabeledEdit1->setFocus();
         return;
     }
+    m_opened = editor;
+    accept();
+}
+
+TEditForm* TForm1::OpenLegacy(const QString& typed)
+{
+    if (typed != m_scratch.Lines().Get(0))
+        return nullptr;
     m_scratch.Lines().Delete(0);
-    TEditForm* editor = m_newEditor();
     QByteArray rtf;
     {
         QBuffer buffer(&rtf);
         buffer.open(QIODevice::WriteOnly);
         m_scratch.Lines().SaveToStream(buffer);
     }
+    TEditForm* editor = NewDocumentWindow(typed, false);
     QBuffer input(&rtf);
     input.open(QIODevice::ReadOnly);
     editor->Editor->Lines().LoadFromStream(input);
-    editor->DocPath = TEditForm::kProtectedName;
     editor->Editor->SetSelStart(0);
     editor->Editor->SetModified(false);
-    editor->Edit2->setText(typed);
+    return editor;
+}
+
+TEditForm* TForm1::OpenStrong(const QString& typed)
+{
+    QByteArray payload;
+    strong::Result result = strong::Result::Refused;
+    // Deriving the key takes a good part of a second: the windows repaint meanwhile.
+    RunInBackground([&] { result = strong::Read(m_strongFile, typed, &payload); });
+    if (result == strong::Result::Unsupported)
+        throw YazmiraError(QStringLiteral("Desteklenmeyen dosya"));
+    if (result != strong::Result::Ok)
+        return nullptr;
+    TEditForm* editor = nullptr;
+    try {
+        editor = NewDocumentWindow(typed, true);
+        editor->Editor->LoadBytes(payload);
+    } catch (...) {
+        strong::Wipe(payload);
+        throw;
+    }
+    strong::Wipe(payload);
+    editor->Editor->SetSelStart(0);
+    editor->Editor->SetModified(false);
+    return editor;
+}
+
+TEditForm* TForm1::NewDocumentWindow(const QString& password, bool strong)
+{
+    TEditForm* editor = m_newEditor();
+    editor->DocPath = TEditForm::kProtectedName;
+    editor->Edit2->setText(password);
     editor->Edit3->setText(m_path);
     editor->NoteFileOnDisk(m_path);
-    editor->RadioButton2->setChecked(true);
+    editor->NoteStrongOnDisk(strong);
+    (strong ? editor->RadioButton3 : editor->RadioButton2)->setChecked(true);
     editor->setWindowTitle(QFileInfo(m_path).fileName());
-    LabeledEdit1->clear();
-    m_opened = editor;
-    accept();
+    return editor;
 }
 
 void TForm1::SpeedButton2Click()

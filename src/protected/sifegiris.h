@@ -28,14 +28,22 @@ public:
     // Decodes the file into the scratch control and asks for its password.
     // Returns the window the document opened in, or nullptr when cancelled.
     TEditForm* OpenProtected(const QString& path);
-    // The first half of it: the file decoded into the scratch control.
+    // The first half of it: the file read, and an old-form file decoded into
+    // the scratch control. A strongly protected file stays encrypted until
+    // its password is given.
     void LoadPayload(const QString& path);
 
     void SpeedButton1Click();
     void SpeedButton2Click();
 
 private:
+    // Whether `typed` opens the file; when it does, the document's window.
+    TEditForm* OpenLegacy(const QString& typed);
+    TEditForm* OpenStrong(const QString& typed);
+    TEditForm* NewDocumentWindow(const QString& password, bool strong);
+
     TRichEdit& m_scratch;
+    QByteArray m_strongFile;
     std::function<TEditForm*()> m_newEditor;
     QString m_path;
     TEditForm* m_opened = nullptr;

@@ -57,11 +57,7 @@ struct Secret {
 // Wipes a buffer of ours when it goes.
 struct Wiped {
     QByteArray& bytes;
-    ~Wiped()
-    {
-        if (!bytes.isEmpty())
-            sodium_memzero(bytes.data(), size_t(bytes.size()));
-    }
+    ~Wiped() { Wipe(bytes); }
 };
 
 bool DeriveKey(
@@ -80,6 +76,21 @@ bool Supported(KdfParams kdf)
     return kdf.opslimit >= crypto_pwhash_OPSLIMIT_MIN && kdf.opslimit <= kMaxOps
         && quint64(kdf.memlimitKiB) * 1024 >= crypto_pwhash_MEMLIMIT_MIN
         && kdf.memlimitKiB <= kMaxMemKiB;
+}
+
+KdfParams g_saveKdf = kDefaultKdf;
+
+// The header's parameters, once its version, KDF and bounds are ours.
+Result ReadHeader(const QByteArray& file, KdfParams* kdf)
+{
+    if (!IsStrong(file) || file.size() < kHeaderSize)
+        return Result::Refused;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.constData());
+    if (bytes[kMagicSize] != kVersion || bytes[kMagicSize + 1] != kArgon2id)
+        return Result::Unsupported;
+    *kdf = { qFromLittleEndian<quint32>(bytes + kMagicSize + 2),
+        qFromLittleEndian<quint32>(bytes + kMagicSize + 6) };
+    return Supported(*kdf) ? Result::Ok : Result::Unsupported;
 }
 
 } // namespace
@@ -139,15 +150,10 @@ void Write(QIODevice& out, const QByteArray& payload, const QString& password, K
 Result Read(const QByteArray& file, const QString& password, QByteArray* payload)
 {
     payload->clear();
-    if (!IsStrong(file) || file.size() < kHeaderSize)
-        return Result::Refused;
+    KdfParams kdf {};
+    if (const Result header = ReadHeader(file, &kdf); header != Result::Ok)
+        return header;
     const auto* bytes = reinterpret_cast<const unsigned char*>(file.constData());
-    if (bytes[kMagicSize] != kVersion || bytes[kMagicSize + 1] != kArgon2id)
-        return Result::Unsupported;
-    const KdfParams kdf { qFromLittleEndian<quint32>(bytes + kMagicSize + 2),
-        qFromLittleEndian<quint32>(bytes + kMagicSize + 6) };
-    if (!Supported(kdf))
-        return Result::Unsupported;
     Init();
     Secret secret;
     const unsigned char* salt = bytes + kMagicSize + 10;
@@ -191,6 +197,28 @@ Result Read(const QByteArray& file, const QString& password, QByteArray* payload
     }
     payload->swap(plain);
     return Result::Ok;
+}
+
+Result CheckHeader(const QByteArray& file)
+{
+    KdfParams kdf {};
+    return ReadHeader(file, &kdf) == Result::Unsupported ? Result::Unsupported : Result::Ok;
+}
+
+KdfParams SaveKdf()
+{
+    return g_saveKdf;
+}
+
+void SetSaveKdf(KdfParams kdf)
+{
+    g_saveKdf = kdf;
+}
+
+void Wipe(QByteArray& bytes)
+{
+    if (!bytes.isEmpty())
+        sodium_memzero(bytes.data(), size_t(bytes.size()));
 }
 
 } // namespace strong

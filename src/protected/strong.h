@@ -40,4 +40,15 @@ enum class Result {
 // Decrypts a whole strong file. On anything but Ok, `payload` is left empty.
 Result Read(const QByteArray& file, const QString& password, QByteArray* payload);
 
+// Whether this program reads the file's version and KDF parameters, before
+// any password is asked for: Unsupported, or Ok (damage shows when reading).
+Result CheckHeader(const QByteArray& file);
+
+// The parameters documents are saved with; tests make them small.
+KdfParams SaveKdf();
+void SetSaveKdf(KdfParams kdf);
+
+// Overwrites the bytes (plaintext that must not linger in freed memory).
+void Wipe(QByteArray& bytes);
+
 } // namespace strong

@@ -1,6 +1,7 @@
 #include "shell/MDIFrame.h"
 
 #include "about/about.h"
+#include "platform/background.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/formfont.h"
@@ -308,7 +309,7 @@ void TFrameForm::Program1Click()
 void TFrameForm::closeEvent(QCloseEvent* event)
 {
     // A document being read is in the middle of opening; closing waits.
-    if (TRichEdit::ReadingInBackground()) {
+    if (BusyInBackground()) {
         event->ignore();
         return;
     }
@@ -372,7 +373,7 @@ void TFrameForm::WhenIdle(std::function<void()> work)
 {
     constexpr int kRetryMs = 100;
     QTimer::singleShot(0, this, [this, work = std::move(work)] {
-        if (QApplication::activeModalWidget() != nullptr || TRichEdit::ReadingInBackground())
+        if (QApplication::activeModalWidget() != nullptr || BusyInBackground())
             QTimer::singleShot(kRetryMs, this, [this, work] { WhenIdle(work); });
         else
             work();

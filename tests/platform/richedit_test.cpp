@@ -1,3 +1,4 @@
+#include "platform/background.h"
 #include "platform/errors.h"
 #include "platform/richedit.h"
 #include "platform/rtf/reader.h"
@@ -353,14 +354,14 @@ TEST(RichEdit, LargeLoadKeepsTheEventLoopRunning)
     QTimer timer;
     timer.setInterval(1);
     QObject::connect(&timer, &QTimer::timeout, &timer, [&] {
-        if (TRichEdit::ReadingInBackground())
+        if (BusyInBackground())
             ++ticksWhileReading;
     });
     timer.start();
     edit.LoadBytes(rtf);
     timer.stop();
     EXPECT_GT(ticksWhileReading, 0);
-    EXPECT_FALSE(TRichEdit::ReadingInBackground());
+    EXPECT_FALSE(BusyInBackground());
     EXPECT_EQ(edit.document()->thread(), edit.thread());
     EXPECT_EQ(edit.document()->parent(), &edit);
 
