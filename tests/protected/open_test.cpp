@@ -1,10 +1,12 @@
 #include "editor/save_support.h"
+#include "protected/strong.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -167,5 +169,225 @@ TEST_F(ProtectedOpen, UnreadableFileShowsTheErrorAndNoDialog)
                           .arg(QDir::toNativeSeparators(Path("yok.kpz"))) });
     EXPECT_EQ(p.WindowCount(), 0);
 }
+
+// --- the strong form ------------------------------------------------------------
+
+class StrongProtection : public ProtectedOpen {
+protected:
+    // Small parameters keep the tests fast; real files get the defaults.
+    static constexpr strong::KdfParams kQuick { 1, 8 };
+    void SetUp() override { strong::SetSaveKdf(kQuick); }
+    void TearDown() override { strong::SetSaveKdf(strong::kDefaultKdf); }
+
+    static QByteArray StrongFile(const QByteArray& rtf, const QString& password)
+    {
+        QByteArray file;
+        QBuffer out(&file);
+        out.open(QIODevice::WriteOnly);
+        strong::Write(out, rtf, password, kQuick);
+        return file;
+    }
+
+    // Opens `path` from the menu with `password`; the window it opened in.
+    TEditForm* Open(const QString& path, const QString& password)
+    {
+        OpenWith(path, [&](TForm1& form) { Enter(form, password); });
+        return p.frame.ActiveEditor();
+    }
+};
+
+// Whether any four characters of `text` in a row stand in `bytes`.
+bool SharesARun(const QByteArray& bytes, const QString& text)
+{
+    for (qsizetype i = 0; i + 4 <= text.size(); ++i) {
+        if (bytes.contains(text.mid(i, 4).toUtf8()))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(StrongProtection, SavedThenOpenedWithTheRightPasswordOnly)
+{
+    const QString text = QStringLiteral("Toplantı perşembe saat onda.\nKasa şifresi 4711.");
+    const QString password = QStringLiteral("Çok gizli");
+    TEditForm* writer = p.frame.NewEditor();
+    writer->Editor->setFocus();
+    Type(writer->Editor, text);
+    QTest::mouseClick(writer->RadioButton3, Qt::LeftButton);
+    writer->Edit2->setText(password);
+    p.dialogs.saveAnswers = { Path("not") };
+    writer->Save1->trigger();
+    EXPECT_EQ(p.dialogs.asked, QStringList { QStringLiteral("save|Şifreli Dosya(.kpz)|*.kpz") });
+    EXPECT_FALSE(writer->Editor->Modified());
+    EXPECT_EQ(
+        writer->Editor->Text(), QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+    writer->Close1->trigger();
+    Settle();
+    ASSERT_EQ(p.WindowCount(), 0);
+
+    const QByteArray written = ReadBytes(Path("not.kpz"));
+    EXPECT_TRUE(strong::IsStrong(written));
+    EXPECT_FALSE(SharesARun(written, text));
+    EXPECT_FALSE(SharesARun(written, password));
+    EXPECT_EQ(QFileInfo(Path("not.kpz")).permissions() & 0x0077, 0) << "owner only";
+    QByteArray payload;
+    ASSERT_EQ(strong::Read(written, password, &payload), strong::Result::Ok);
+    EXPECT_TRUE(payload.startsWith("{\\rtf1"));
+    EXPECT_FALSE(SharesARun(payload, password)) << "the password is not in the payload";
+
+    p.dialogs.asked.clear();
+    OpenWith(Path("not.kpz"), [&](TForm1& form) {
+        Enter(form, QStringLiteral("çok gizli"));
+        EXPECT_EQ(p.dialogs.asked.last(), QStringLiteral("message|Girdiğiniz Şifre Yanlış"));
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(form.LabeledEdit1->text().isEmpty());
+        EXPECT_EQ(p.WindowCount(), 0);
+        Enter(form, password);
+        EXPECT_FALSE(form.isVisible());
+    });
+    ASSERT_EQ(p.WindowCount(), 1);
+    TEditForm* editor = p.frame.ActiveEditor();
+    EXPECT_EQ(
+        editor->Editor->Text(), QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+    EXPECT_TRUE(editor->RadioButton3->isChecked());
+    EXPECT_TRUE(editor->Edit2->isEnabled());
+    EXPECT_EQ(editor->Edit2->text(), password);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("not.kpz"));
+    EXPECT_EQ(editor->TargetPath(), Path("not.kpz"));
+    EXPECT_FALSE(editor->Editor->Modified());
+    EXPECT_EQ(p.frame.RichEdit1->Text(), QString());
+
+    // Saving again keeps the form (a fresh salt: new bytes, same text).
+    p.dialogs.asked.clear();
+    editor->Save1->trigger();
+    EXPECT_TRUE(p.dialogs.asked.isEmpty());
+    const QByteArray again = ReadBytes(Path("not.kpz"));
+    EXPECT_NE(again, written);
+    QByteArray payloadAgain;
+    ASSERT_EQ(strong::Read(again, password, &payloadAgain), strong::Result::Ok);
+    EXPECT_EQ(payloadAgain, payload);
+}
+
+TEST_F(StrongProtection, KeepsTheFormatting)
+{
+    WriteBytes(Path("b.kpz"),
+        StrongFile(
+            "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 d\\b\\'fc\\b0 z\\par}", QStringLiteral("pw")));
+    TEditForm* editor = Open(Path("b.kpz"), QStringLiteral("pw"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Editor->Text(), QStringLiteral("düz"));
+    QTextCursor cursor(editor->Editor->document());
+    cursor.setPosition(2);
+    EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Bold);
+}
+
+TEST_F(StrongProtection, OldFormUpgradesInPlace)
+{
+    WriteBytes(Path("eski.kpz"), Kpz("{\\rtf1 Gizli\\par eski metin\\par}"));
+    TEditForm* editor = Open(Path("eski.kpz"), QStringLiteral("Gizli"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->RadioButton2->isChecked());
+    editor->RadioButton3->setChecked(true);
+    p.dialogs.asked.clear();
+    editor->Save1->trigger();
+    EXPECT_TRUE(p.dialogs.asked.isEmpty());
+    const QByteArray upgraded = ReadBytes(Path("eski.kpz"));
+    ASSERT_TRUE(strong::IsStrong(upgraded));
+    EXPECT_FALSE(upgraded.contains("Gizli"));
+    editor->Close1->trigger();
+    Settle();
+
+    editor = Open(Path("eski.kpz"), QStringLiteral("Gizli"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Editor->Text(), QStringLiteral("eski metin"));
+    EXPECT_TRUE(editor->RadioButton3->isChecked());
+}
+
+class StrongDowngrade : public StrongProtection, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(StrongDowngrade, AsksBeforeTheOldForm)
+{
+    const bool yes = GetParam();
+    const QByteArray strongBytes = StrongFile("{\\rtf1 metin\\par}", QStringLiteral("pw"));
+    WriteBytes(Path("d.kpz"), strongBytes);
+    TEditForm* editor = Open(Path("d.kpz"), QStringLiteral("pw"));
+    ASSERT_NE(editor, nullptr);
+    editor->RadioButton2->setChecked(true);
+    p.dialogs.asked.clear();
+    p.dialogs.yesNoAnswers = { yes };
+    EXPECT_EQ(editor->Save1Click(), yes);
+    EXPECT_EQ(p.dialogs.asked,
+        QStringList { QStringLiteral(
+            "yesno|Bu belge güçlü şifreli açıldı. Eski biçimde kaydedilirse şifre dosyada "
+            "okunabilir olur. Devam edilsin mi?") });
+    if (!yes) {
+        EXPECT_EQ(ReadBytes(Path("d.kpz")), strongBytes);
+        return;
+    }
+    EXPECT_EQ(PayloadLines(Path("d.kpz")),
+        (QStringList { QStringLiteral("pw"), QStringLiteral("metin") }));
+    // Asked once: the file is in the old form now.
+    p.dialogs.asked.clear();
+    editor->Save1->trigger();
+    EXPECT_TRUE(p.dialogs.asked.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(StrongProtection, StrongDowngrade, ::testing::Bool(),
+    [](const auto& info) { return info.param ? "Yes" : "No"; });
+
+TEST_F(StrongProtection, DroppedFileAsksForThePassword)
+{
+    WriteBytes(Path("surukle.kpz"), StrongFile("{\\rtf1 b\\'fdrak\\par}", QStringLiteral("pw")));
+    WriteBytes(Path("yan.txt"), "{\\rtf1 yan\\par}");
+    WhenModal([&](QWidget* modal) {
+        ASSERT_EQ(modal, &p.form1);
+        Enter(p.form1, QStringLiteral("pw"));
+    });
+    p.frame.OpenDroppedFiles({ Path("yan.txt"), Path("surukle.kpz") });
+    ASSERT_EQ(p.WindowCount(), 2);
+    TEditForm* editor = p.frame.ActiveEditor();
+    EXPECT_EQ(editor->Editor->Text(), QStringLiteral("bırak"));
+    EXPECT_TRUE(editor->RadioButton3->isChecked());
+}
+
+struct BadStrongCase {
+    const char* name;
+    std::function<void(QByteArray&)> damage;
+    const char* said; // what the user is told
+    bool dialogShown;
+};
+
+class BadStrongFiles : public StrongProtection,
+                       public ::testing::WithParamInterface<BadStrongCase> { };
+
+// Nothing of a damaged file is shown; a file from a newer program is refused
+// before any password is asked for.
+TEST_P(BadStrongFiles, OpenNothing)
+{
+    QByteArray file = StrongFile("{\\rtf1 metin\\par}", QStringLiteral("pw"));
+    GetParam().damage(file);
+    WriteBytes(Path("k.kpz"), file);
+    if (GetParam().dialogShown) {
+        OpenWith(Path("k.kpz"), [](TForm1& form) { Enter(form, QStringLiteral("pw")); });
+    } else {
+        p.dialogs.openAnswers = { Path("k.kpz") };
+        p.frame.ifreliDosyaA1->trigger();
+        EXPECT_FALSE(p.form1.isVisible());
+    }
+    EXPECT_EQ(p.WindowCount(), 0);
+    EXPECT_EQ(p.dialogs.asked.last(), QString::fromUtf8(GetParam().said));
+}
+
+INSTANTIATE_TEST_SUITE_P(StrongProtection, BadStrongFiles,
+    ::testing::Values(BadStrongCase { "FlippedBit", [](QByteArray& f) { f[f.size() - 3] ^= 1; },
+                          "message|Girdiğiniz Şifre Yanlış", true },
+        BadStrongCase {
+            "Cut", [](QByteArray& f) { f.chop(1); }, "message|Girdiğiniz Şifre Yanlış", true },
+        BadStrongCase {
+            "NewerVersion", [](QByteArray& f) { f[8] = 3; }, "error|Desteklenmeyen dosya.", false },
+        BadStrongCase { "HugeMemory",
+            [](QByteArray& f) { qToLittleEndian<quint32>(0xffffffffu, f.data() + 14); },
+            "error|Desteklenmeyen dosya.", false }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

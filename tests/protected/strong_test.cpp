@@ -1,6 +1,7 @@
 #include "protected/strong.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -118,18 +119,45 @@ INSTANTIATE_TEST_SUITE_P(Strong, StrongDamage,
             },
             strong::Result::Refused },
         Damage { "ByteAppended", [](QByteArray& f) { f += 'x'; }, strong::Result::Refused },
-        Damage { "CutInTheHeader", [](QByteArray& f) { f.truncate(30); }, strong::Result::Refused },
-        Damage { "CutAfterTheHeader", [](QByteArray& f) { f.truncate(strong::kHeaderSize); },
-            strong::Result::Refused },
         Damage { "CutInAChunk", [](QByteArray& f) { f.truncate(strong::kHeaderSize + 1000); },
             strong::Result::Refused }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Cut at each field's end: magic, version, KDF, passes, memory, salt, stream
+// header, first chunk, and one byte short of the whole.
+class StrongCut : public ::testing::TestWithParam<qsizetype> { };
+
+TEST_P(StrongCut, IsRefused)
+{
+    QByteArray file = Encrypt(QByteArray(100000, 'x'));
+    file.truncate(GetParam() < 0 ? file.size() + GetParam() : GetParam());
+    QByteArray back;
+    EXPECT_EQ(Decrypt(file, &back), strong::Result::Refused);
+    EXPECT_TRUE(back.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strong, StrongCut, ::testing::Values(0, 8, 9, 10, 14, 18, 34, 58, 58 + kFull, -1));
 
 TEST(Strong, WrongPasswordIsRefusedLikeDamage)
 {
     QByteArray back;
     EXPECT_EQ(Decrypt(Encrypt("metin"), &back, QStringLiteral("yanlış")), strong::Result::Refused);
     EXPECT_TRUE(back.isEmpty());
+}
+
+// Made once with libsodium's calls alone (fixtures/make-strong-v2.c): files
+// written by earlier versions of this program keep opening.
+TEST(Strong, ReadsTheReferenceFile)
+{
+    QFile fixture(QStringLiteral(YAZMIRA_FIXTURES "/strong-v2.kpz"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray file = fixture.readAll();
+    EXPECT_EQ(strong::CheckHeader(file), strong::Result::Ok);
+    QByteArray back;
+    ASSERT_EQ(Decrypt(file, &back, QStringLiteral("Gizli şifre")), strong::Result::Ok);
+    EXPECT_EQ(back, "{\\rtf1\\ansi\\ansicpg1254 Gizli not: \\'e7ok \\'f6nemli\\par}");
+    EXPECT_EQ(Decrypt(file, &back, QStringLiteral("Gizli sifre")), strong::Result::Refused);
 }
 
 TEST(Strong, LegacyFilesAreNotStrong)

@@ -121,6 +121,12 @@ TEST(EditorWindow, NewIsUntitledAndOrdinary)
     EXPECT_TRUE(editor->RadioButton1->isChecked());
     EXPECT_EQ(editor->RadioButton1->text(), QStringLiteral("Normal Metin"));
     EXPECT_EQ(editor->RadioButton2->text(), QStringLiteral("Şifreli Metin"));
+    EXPECT_EQ(editor->RadioButton3->text(), QStringLiteral("Güçlü Şifreli"));
+    EXPECT_EQ(editor->RadioButton3->height(), editor->RadioButton2->height());
+    EXPECT_EQ(editor->RadioButton3->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_GT(editor->RadioButton3->x(), editor->RadioButton2->x());
+    EXPECT_TRUE(editor->RadioButton2->toolTip().contains(QStringLiteral("okunabilir")));
+    EXPECT_TRUE(editor->RadioButton3->toolTip().contains(QStringLiteral("geri getirilemez")));
     EXPECT_TRUE(editor->Edit2->text().isEmpty());
     EXPECT_FALSE(editor->Edit2->isEnabled());
     EXPECT_EQ(editor->Edit2->echoMode(), QLineEdit::Password);
@@ -139,15 +145,21 @@ TEST(EditorWindow, RadioButtonsEnableThePasswordAndKeepIt)
     QTest::mouseClick(editor->RadioButton2, Qt::LeftButton);
     EXPECT_TRUE(editor->Edit2->isEnabled());
     QTest::keyClicks(editor->Edit2, QStringLiteral("gizli"));
+    QTest::mouseClick(editor->RadioButton3, Qt::LeftButton);
+    EXPECT_TRUE(editor->Edit2->isEnabled());
+    EXPECT_FALSE(editor->RadioButton2->isChecked());
+    EXPECT_TRUE(editor->ProtectedMode());
     QTest::mouseClick(editor->RadioButton1, Qt::LeftButton);
     EXPECT_FALSE(editor->Edit2->isEnabled());
+    EXPECT_FALSE(editor->RadioButton3->isChecked());
+    EXPECT_FALSE(editor->ProtectedMode());
     EXPECT_EQ(editor->Edit2->text(), QStringLiteral("gizli"));
-    editor->RadioButton2->setChecked(true); // from code: the same handler
+    editor->RadioButton3->setChecked(true); // from code: the same handler
     EXPECT_TRUE(editor->Edit2->isEnabled());
 }
 
 struct File1Case {
-    bool protectedMode;
+    int mode; // which radio button: 1 ordinary, 2 old protected, 3 strong
     const char* password;
     bool saveEnabled;
 };
@@ -158,7 +170,9 @@ TEST_P(File1Enabling, SaveItemsFollowModeAndPassword)
 {
     Program p;
     TEditForm* editor = p.frame.NewEditor();
-    (GetParam().protectedMode ? editor->RadioButton2 : editor->RadioButton1)->setChecked(true);
+    const QList<QRadioButton*> modes { editor->RadioButton1, editor->RadioButton2,
+        editor->RadioButton3 };
+    modes[GetParam().mode - 1]->setChecked(true);
     editor->Edit2->setText(QString::fromUtf8(GetParam().password));
     emit editor->File1->aboutToShow();
     EXPECT_EQ(editor->Save1->isEnabled(), GetParam().saveEnabled);
@@ -166,8 +180,9 @@ TEST_P(File1Enabling, SaveItemsFollowModeAndPassword)
 }
 
 INSTANTIATE_TEST_SUITE_P(EditorWindow, File1Enabling,
-    ::testing::Values(File1Case { false, "", true }, File1Case { false, "x", true },
-        File1Case { true, "", false }, File1Case { true, "x", true }));
+    ::testing::Values(File1Case { 1, "", true }, File1Case { 1, "x", true },
+        File1Case { 2, "", false }, File1Case { 2, "x", true }, File1Case { 3, "", false },
+        File1Case { 3, "x", true }));
 
 TEST(Open, CancelledOpensNothing)
 {
