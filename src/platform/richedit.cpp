@@ -272,8 +272,10 @@ void TRichEdit::ReplaceDocument(const std::function<void(QTextDocument&)>& fill,
     // control hands its mode to every document it is given.
     setWordWrapMode(WrapFor(doc->toRawText()));
     setDocument(doc);
+    // A fresh cursor: typing takes the format of the text where it is, not
+    // one the control carried over.
+    setTextCursor(QTextCursor(doc));
     KeepLayoutPaged();
-    setCurrentCharFormat(QTextCharFormat());
     WatchDocument();
 }
 

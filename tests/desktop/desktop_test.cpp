@@ -3,6 +3,7 @@
 
 #include "desktop.h"
 #include "editor/save_support.h"
+#include "protected/strong.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -256,6 +257,45 @@ TEST_P(ProtectedOpen, BringsTheDocumentToTheFront)
 
 INSTANTIATE_TEST_SUITE_P(Desktop, ProtectedOpen, ::testing::Bool(),
     [](const auto& info) { return info.param ? "SecondStart" : "Menu"; });
+
+// --- a strongly protected document stays strong -----------------------------------
+
+class StrongOpen : public Desktop, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(StrongOpen, SavesBackInTheStrongForm)
+{
+    const bool fromCommandLine = GetParam();
+    // Turkish passwords are tested offscreen; xdotool types non-ASCII unreliably.
+    const QString password = QStringLiteral("cok gizli 7");
+    const QString kpz = Path(QStringLiteral("kasa.kpz"));
+    QByteArray file;
+    {
+        QBuffer out(&file);
+        out.open(QIODevice::WriteOnly);
+        strong::Write(out, "{\\rtf1 ilk sat\\'fdr\\par}", password, { 1, 8 });
+    }
+    WriteBytes(kpz, file);
+    if (fromCommandLine) {
+        // The password dialog comes up in front of the main window.
+        app = std::make_unique<Yazmira>(QStringList { kpz });
+    } else {
+        Start();
+        OpenWith("F4", kpz);
+    }
+    GivePassword(password);
+    Type(QStringLiteral("ON "));
+    Save();
+    // Written with the program's own parameters: read once it has changed.
+    ASSERT_TRUE(WaitFor([&] { return ReadBytes(kpz) != file; }, 30000)) << "not saved";
+    QByteArray payload;
+    ASSERT_EQ(strong::Read(ReadBytes(kpz), password, &payload), strong::Result::Ok);
+    TRichEdit text;
+    text.LoadBytes(payload);
+    EXPECT_EQ(text.Text(), QStringLiteral("ON ilk satır"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, StrongOpen, ::testing::Bool(),
+    [](const auto& info) { return info.param ? "CommandLine" : "Menu"; });
 
 // --- the font dialog is one dialog ---------------------------------------------
 

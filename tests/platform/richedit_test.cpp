@@ -259,6 +259,31 @@ TEST(RichEdit, TypingSetsModified)
     EXPECT_FALSE(edit.Modified());
 }
 
+// Text typed at a paragraph's start looks like the paragraph's first
+// character, wherever the reader's formats changed before it.
+TEST(RichEdit, TypingAtAParagraphStartTakesItsFormat)
+{
+    TRichEdit edit;
+    edit.show();
+    edit.LoadBytes("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}\\f0\\fs40\\b bir\\par "
+                   "\\plain\\f1\\fs20\\i iki\\par}");
+    const auto typedAt = [&](int position) {
+        edit.SetSelStart(position);
+        QTest::keyClicks(&edit, QStringLiteral("X"));
+        QTextCursor cursor(edit.document());
+        cursor.setPosition(position + 1);
+        return cursor.charFormat();
+    };
+    const QTextCharFormat first = typedAt(0);
+    EXPECT_EQ(first.fontPointSize(), 20);
+    EXPECT_EQ(first.fontWeight(), QFont::Bold);
+    const QTextCharFormat second = typedAt(5);
+    EXPECT_EQ(second.fontPointSize(), 10);
+    EXPECT_TRUE(second.fontItalic());
+    EXPECT_EQ(second.fontFamilies().toStringList(), QStringList { QStringLiteral("Courier New") });
+    EXPECT_EQ(edit.Text(), QStringLiteral("Xbir\r\nXiki"));
+}
+
 TEST(RichEdit, SelectionAndClipboard)
 {
     TRichEdit edit;
