@@ -1,5 +1,7 @@
-// Codec throughput beside memcpy of the same bytes into a reused buffer.
+// Codec throughput beside memcpy of the same bytes into a reused buffer, and
+// the strong form's encryption beside the codec (its key derivation apart).
 #include "codec_support.h"
+#include "protected/strong.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
@@ -68,6 +70,57 @@ void Decode(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * payload.size());
 }
 
+// The smallest key derivation libsodium allows: what is left is the cipher.
+constexpr strong::KdfParams kLeastKdf { 1, 8 };
+const QString kPassword = QStringLiteral("şifre");
+
+void StrongEncrypt(benchmark::State& state)
+{
+    const QByteArray payload = RandomBytes(state.range(0));
+    QByteArray out;
+    out.reserve(payload.size() + payload.size() / 1000 + 128);
+    QBuffer output(&out);
+    output.open(QIODevice::ReadWrite);
+    for (auto _ : state) {
+        output.seek(0);
+        strong::Write(output, payload, kPassword, kLeastKdf);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * payload.size());
+}
+
+void StrongDecrypt(benchmark::State& state)
+{
+    const QByteArray payload = RandomBytes(state.range(0));
+    QByteArray file;
+    {
+        QBuffer output(&file);
+        output.open(QIODevice::WriteOnly);
+        strong::Write(output, payload, kPassword, kLeastKdf);
+    }
+    QByteArray back;
+    for (auto _ : state) {
+        if (strong::Read(file, kPassword, &back) != strong::Result::Ok)
+            state.SkipWithError("not decrypted");
+        benchmark::DoNotOptimize(back.data());
+    }
+    if (back != payload)
+        state.SkipWithError("decrypted payload differs");
+    state.SetBytesProcessed(state.iterations() * payload.size());
+}
+
+// The key derivation at the parameters documents are saved with.
+void StrongKeyDerivation(benchmark::State& state)
+{
+    QByteArray out;
+    for (auto _ : state) {
+        out.clear();
+        QBuffer output(&out);
+        output.open(QIODevice::WriteOnly);
+        strong::Write(output, QByteArray(), kPassword, strong::kDefaultKdf);
+    }
+}
+
 constexpr int64_t kSmall = 64 << 10;
 constexpr int64_t kLarge = 64 << 20;
 
@@ -76,4 +129,7 @@ constexpr int64_t kLarge = 64 << 20;
 BENCHMARK(Memcpy)->Arg(kSmall)->Arg(kLarge);
 BENCHMARK(Encode)->Arg(kSmall)->Arg(kLarge);
 BENCHMARK(Decode)->Arg(kSmall)->Arg(kLarge);
+BENCHMARK(StrongEncrypt)->Arg(kSmall)->Arg(kLarge);
+BENCHMARK(StrongDecrypt)->Arg(kSmall)->Arg(kLarge);
+BENCHMARK(StrongKeyDerivation)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -1,7 +1,10 @@
-// Opening and saving a 5 MB formatted document, as an ordinary and as a
-// protected document, file I/O included.
+// Opening and saving a 5 MB formatted document, as an ordinary, an old-form
+// protected and a strongly protected document, file I/O included. The strong
+// form's key derivation is set to libsodium's least here, so what remains
+// beside the old form is the cipher (bench_codec measures the derivation).
 #include "about/about.h"
 #include "protected/sifegiris.h"
+#include "protected/strong.h"
 #include "shell/MDIFrame.h"
 
 #include <QApplication>
@@ -50,9 +53,11 @@ struct Setup {
     TFrameForm frame;
     TForm1 form1 { &frame, *frame.RichEdit1, [this] { return frame.NewEditor(); } };
     TForm2 form2 { &frame };
-    TEditForm* source;
+    TEditForm* source; // ordinary and old-form saves
+    TEditForm* strongSource; // strong saves
     QString txt = dir.filePath(QStringLiteral("belge.txt"));
     QString kpz = dir.filePath(QStringLiteral("belge.kpz"));
+    QString strongKpz = dir.filePath(QStringLiteral("guclu.kpz"));
     QByteArray formatted;
 
     Setup()
@@ -67,6 +72,14 @@ struct Setup {
         source->DocPath = txt;
         source->Edit3->setText(txt);
         source->Save1Click(); // writes belge.kpz
+        strong::SetSaveKdf({ 1, 8 });
+        strongSource = frame.NewEditor();
+        strongSource->Editor->LoadBytes(formatted);
+        strongSource->Edit2->setText(QStringLiteral("şifre"));
+        strongSource->RadioButton3->setChecked(true);
+        strongSource->DocPath = txt;
+        strongSource->Edit3->setText(strongKpz);
+        strongSource->Save1Click(); // writes guclu.kpz
     }
 };
 
@@ -79,19 +92,21 @@ Setup& Shared()
     return *g_setup;
 }
 
-// Argument 0: ordinary, 1: protected.
+// Argument 0: ordinary, 1: old-form protected, 2: strongly protected.
 void Save(benchmark::State& state)
 {
     Setup& s = Shared();
-    const bool protectedMode = state.range(0) == 1;
-    (protectedMode ? s.source->RadioButton2 : s.source->RadioButton1)->setChecked(true);
+    TEditForm* editor = state.range(0) == 2 ? s.strongSource : s.source;
+    if (state.range(0) < 2)
+        (state.range(0) == 0 ? s.source->RadioButton1 : s.source->RadioButton2)->setChecked(true);
     for (auto _ : state) {
         state.PauseTiming();
-        s.source->Editor->LoadBytes(s.formatted);
+        editor->Editor->LoadBytes(s.formatted);
         state.ResumeTiming();
-        s.source->Save1Click();
+        editor->Save1Click();
     }
-    state.counters["MB"] = QFileInfo(protectedMode ? s.kpz : s.txt).size() / 1e6;
+    const QString written = state.range(0) == 0 ? s.txt : state.range(0) == 1 ? s.kpz : s.strongKpz;
+    state.counters["MB"] = QFileInfo(written).size() / 1e6;
 }
 
 void OpenOrdinary(benchmark::State& state)
@@ -102,11 +117,13 @@ void OpenOrdinary(benchmark::State& state)
         editor->LoadDocument(s.txt);
 }
 
+// Argument 1: old form, 2: strong.
 void OpenProtected(benchmark::State& state)
 {
     Setup& s = Shared();
+    const QString path = state.range(0) == 2 ? s.strongKpz : s.kpz;
     for (auto _ : state) {
-        s.form1.LoadPayload(s.kpz);
+        s.form1.LoadPayload(path);
         s.form1.LabeledEdit1->setText(QStringLiteral("şifre"));
         s.form1.SpeedButton1Click();
         state.PauseTiming();
@@ -117,8 +134,8 @@ void OpenProtected(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(Save)->ArgName("protected")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Save)->ArgName("form")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenOrdinary)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenProtected)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenProtected)->ArgName("form")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 YAZMIRA_BENCHMARK_MAIN(g_setup.reset())

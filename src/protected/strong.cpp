@@ -149,7 +149,8 @@ void Write(QIODevice& out, const QByteArray& payload, const QString& password, K
 
 Result Read(const QByteArray& file, const QString& password, QByteArray* payload)
 {
-    payload->clear();
+    // Kept allocated: a caller reading again spares fresh pages.
+    payload->resize(0);
     KdfParams kdf {};
     if (const Result header = ReadHeader(file, &kdf); header != Result::Ok)
         return header;
@@ -165,9 +166,20 @@ Result Read(const QByteArray& file, const QString& password, QByteArray* payload
         != 0)
         return Result::Refused;
 
-    QByteArray plain;
-    Wiped wipeOnFailure { plain };
-    plain.reserve(file.size());
+    // Decrypted in place: nothing of a file that fails to authenticate stays.
+    QByteArray& plain = *payload;
+    struct EmptyUnlessRead {
+        QByteArray& plain;
+        bool read = false;
+        ~EmptyUnlessRead()
+        {
+            if (!read) {
+                Wipe(plain);
+                plain.resize(0);
+            }
+        }
+    } guard { plain };
+    plain.reserve(file.size() - kHeaderSize);
     qsizetype at = kHeaderSize;
     bool first = true;
     for (;;) {
@@ -195,7 +207,7 @@ Result Read(const QByteArray& file, const QString& password, QByteArray* payload
         if (tag != 0 || at == file.size())
             return Result::Refused;
     }
-    payload->swap(plain);
+    guard.read = true;
     return Result::Ok;
 }
 
