@@ -67,21 +67,6 @@ QString FileNamePart(const QString& path)
     return QFileInfo(path).fileName();
 }
 
-// The password paragraph goes whole, however the editor wraps it.
-void RemoveFirstParagraph(TRichEdit& edit)
-{
-    QTextDocument* doc = edit.document();
-    QTextCursor cursor(doc);
-    const QTextBlock second = doc->begin().next();
-    cursor.setPosition(
-        second.isValid() ? second.position() : doc->begin().length() - 1, QTextCursor::KeepAnchor);
-    // Not undoable: undo would bring the password back into the text. The
-    // text was set whole just before, so the history holds nothing else.
-    doc->setUndoRedoEnabled(false);
-    cursor.removeSelectedText();
-    doc->setUndoRedoEnabled(true);
-}
-
 // What tells one version of a file from the next.
 FileStamp StampOf(const QString& path)
 {
@@ -473,7 +458,9 @@ void TEditForm::LegacyProtectedSave(const QString& target)
         payloadText += QLatin1Char('\n');
     Editor->SetText(payloadText);
     QByteArray payload = Editor->SaveBytes();
-    RemoveFirstParagraph(*Editor);
+    // Not undoable: undo would bring the password back into the text. The
+    // text was set whole just before, so the history holds nothing else.
+    Editor->RemoveFirstParagraph();
     // Unsaved until the file is really written.
     Editor->SetModified(true);
 

@@ -265,7 +265,11 @@ void TRichEdit::ReplaceDocument(const std::function<void(QTextDocument&)>& fill,
         doc->setModified(false);
         return doc.release();
     };
-    QTextDocument* doc = size >= kReadInBackground ? BuildInBackground(build) : build();
+    InstallDocument(size >= kReadInBackground ? BuildInBackground(build) : build());
+}
+
+void TRichEdit::InstallDocument(QTextDocument* doc)
+{
     // Parented to the control, so the next replacement deletes it.
     doc->setParent(this);
     // Set before the document is shown (which lays out what is visible): the
@@ -277,6 +281,30 @@ void TRichEdit::ReplaceDocument(const std::function<void(QTextDocument&)>& fill,
     setTextCursor(QTextCursor(doc));
     KeepLayoutPaged();
     WatchDocument();
+}
+
+void TRichEdit::AdoptDocument(TRichEdit& from)
+{
+    QTextDocument* doc = from.document();
+    doc->disconnect(&from);
+    doc->documentLayout()->disconnect(&from);
+    // Ours before `from` gets a fresh one: it would delete its own child.
+    doc->setParent(this);
+    from.ReplaceDocument([](QTextDocument&) {}, 0);
+    InstallDocument(doc);
+}
+
+void TRichEdit::RemoveFirstParagraph()
+{
+    QTextDocument* doc = document();
+    QTextCursor cursor(doc);
+    const QTextBlock second = doc->begin().next();
+    cursor.setPosition(
+        second.isValid() ? second.position() : doc->begin().length() - 1, QTextCursor::KeepAnchor);
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    cursor.removeSelectedText();
+    doc->setUndoRedoEnabled(undo);
 }
 
 // Without a page height, Qt's document layout takes INT_MAX/256 pixels for

@@ -86,6 +86,12 @@ public:
     // is taken meanwhile.
     void LoadBytes(const QByteArray& bytes);
     QByteArray SaveBytes() const;
+    // Takes the document `from` holds, as it stands, without reading it
+    // again; `from` is left empty.
+    void AdoptDocument(TRichEdit& from);
+    // Removes the first paragraph whole, however it wraps. Not undoable:
+    // nothing typed before can be undone into it either.
+    void RemoveFirstParagraph();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -100,6 +106,7 @@ private:
     // place is laid out at once, all of it.
     // Large inputs (`size` units) are filled in on a worker thread.
     void ReplaceDocument(const std::function<void(QTextDocument&)>& fill, qsizetype size);
+    void InstallDocument(QTextDocument* doc);
     void WatchDocument();
     void KeepLayoutPaged();
 

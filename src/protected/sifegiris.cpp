@@ -130,17 +130,10 @@ TEditForm* TForm1::OpenLegacy(const QString& typed)
 {
     if (typed != m_scratch.Lines().Get(0))
         return nullptr;
-    m_scratch.Lines().Delete(0);
-    QByteArray rtf;
-    {
-        QBuffer buffer(&rtf);
-        buffer.open(QIODevice::WriteOnly);
-        m_scratch.Lines().SaveToStream(buffer);
-    }
     TEditForm* editor = NewDocumentWindow(typed, false);
-    QBuffer input(&rtf);
-    input.open(QIODevice::ReadOnly);
-    editor->Editor->Lines().LoadFromStream(input);
+    // The payload as read for the password check: not read a second time.
+    editor->Editor->AdoptDocument(m_scratch);
+    editor->Editor->RemoveFirstParagraph();
     editor->Editor->SetSelStart(0);
     editor->Editor->SetModified(false);
     return editor;
