@@ -24,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QPrinter>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -93,7 +94,6 @@ QString StampLine(const QDateTime& when)
 TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
     : QWidget(parent)
     , m_host(host)
-    , m_printer(QPrinter::HighResolution)
 {
     setObjectName(QStringLiteral("EditForm"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -145,17 +145,6 @@ TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
     Editor->SetScrollBars(TRichEdit::ScrollStyle::Vertical);
     Editor->installEventFilter(this);
 
-    RichEdit1 = new TRichEdit(this);
-    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
-    RichEdit1->SetWordWrap(false);
-    RichEdit1->hide();
-    r = new TRichEdit(this);
-    r->setObjectName(QStringLiteral("r"));
-    r->SetWordWrap(false);
-    r->setFrameShape(QFrame::NoFrame);
-    r->SetScrollBars(TRichEdit::ScrollStyle::Vertical);
-    r->hide();
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -183,6 +172,8 @@ TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
     RadioButton1->setChecked(true);
     Edit2->setEnabled(false);
 }
+
+TEditForm::~TEditForm() = default;
 
 void TEditForm::CreateMenus()
 {
@@ -609,13 +600,20 @@ void TEditForm::Font1Click()
 
 void TEditForm::Print1Click()
 {
-    if (Dialogs().Print(this, m_printer))
-        Editor->Print(DocPath, m_printer);
+    if (Dialogs().Print(this, Printer()))
+        Editor->Print(DocPath, Printer());
 }
 
 void TEditForm::Printersetup1Click()
 {
-    Dialogs().PrinterSetup(this, m_printer);
+    Dialogs().PrinterSetup(this, Printer());
+}
+
+QPrinter& TEditForm::Printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
 }
 
 void TEditForm::arihSata1Click()

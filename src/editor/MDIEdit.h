@@ -3,12 +3,14 @@
 #include "platform/richedit.h"
 
 #include <QHash>
-#include <QPrinter>
 #include <QWidget>
+
+#include <memory>
 
 class QAction;
 class QLineEdit;
 class QMenu;
+class QPrinter;
 class QRadioButton;
 class QToolBar;
 
@@ -41,6 +43,7 @@ public:
     static const QString kProtectedName; // "Şifreli Dosya.kpz"
 
     TEditForm(TEditFormHost& host, QWidget* parent = nullptr);
+    ~TEditForm() override;
 
     QString DocPath;
 
@@ -54,11 +57,6 @@ public:
     QLineEdit* Edit4; // BasePath
 
     TRichEdit* Editor;
-    // The form's hidden scratch controls. The protected save and line
-    // numbering build their text in one string instead: filling a control
-    // line by line costs a hundred times more.
-    TRichEdit* RichEdit1;
-    TRichEdit* r;
 
     // Menus, merged into the main window's menu bar while this window is active.
     QMenu* File1;
@@ -124,8 +122,11 @@ private:
     bool MayOverwrite(const QString& path);
     bool SaveAsWith(const QString& filter, const QString& extension);
 
+    // Made when first printing: a printer loads the print system.
+    QPrinter& Printer();
+
     TEditFormHost& m_host;
-    QPrinter m_printer;
+    std::unique_ptr<QPrinter> m_printer;
     QHash<QString, FileStamp> m_seenOnDisk;
     bool m_strongOnDisk = false;
 };

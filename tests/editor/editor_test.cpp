@@ -467,7 +467,6 @@ TEST_P(Numbering, NumbersEveryLine)
     for (int i = 0; i < GetParam().times; ++i)
         editor->SatrNumaralandr1->trigger();
     EXPECT_EQ(editor->Editor->Text(), GetParam().after);
-    EXPECT_EQ(editor->r->Text(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Editing, Numbering,
