@@ -1,10 +1,16 @@
 // RTF write and read of a large formatted document beside setPlainText of the
-// same text.
+// same text, and beside the floor under any reader: the same document calls
+// (paragraphs, runs and their formats) replayed without parsing. Read twice:
+// a document we wrote, and one in another word processor's style.
 #include "platform/rtf/reader.h"
 #include "platform/rtf/writer.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <memory>
+#include <vector>
 
 #include "bench_main.h"
 
@@ -50,15 +56,82 @@ void BuildDocument(QTextDocument& doc)
     }
 }
 
+// RTF as AbiWord and Word write it: a \\par per line, each run in a group
+// of its own with bidirectional font settings, fonts switching often,
+// Turkish letters as \\'xx escapes.
+QByteArray OtherWriterRtf()
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1254\\deff0{\\fonttbl";
+    const char* fonts[]
+        = { "Times New Roman", "Arial", "Courier New", "Tahoma", "Verdana", "Georgia" };
+    for (int f = 0; f < 6; ++f)
+        rtf += "{\\f" + QByteArray::number(f) + "\\fnil\\fcharset162 " + fonts[f] + ";}";
+    rtf += "}{\\colortbl;\\red0\\green0\\blue0;\\red200\\green30\\blue30;}\n";
+    const char* words[] = { "\\'e7al\\'fd\\'fekan", "\\'f6\\'f0renci", "\\'de\\'dd\\'ddR",
+        "g\\'fcl", "yazmira", "d\\'fczenleyici", "\\'dcnl\\'fc", "kitap" };
+    for (int p = 0; rtf.size() < (5 << 20); ++p) {
+        rtf += "\\pard\\plain \\ltrpar\\ql ";
+        for (int r = 0; r < 6; ++r) {
+            rtf += "{\\rtlch\\fcs1 \\af" + QByteArray::number((p + r) % 6) + " \\ltrch\\fcs0 \\f"
+                + QByteArray::number((p + r) % 6) + "\\fs" + QByteArray::number(20 + 2 * (r % 3))
+                + (r % 2 ? "\\b" : "") + (r == 4 ? "\\cf2" : "") + " ";
+            for (int w = 0; w < 3; ++w)
+                rtf += QByteArray(words[(p * 7 + r * 3 + w) % 8]) + ' ';
+            rtf += "}";
+        }
+        rtf += "\\par\n";
+    }
+    rtf += "}";
+    return rtf;
+}
+
+// What a reader asks of the document, taken from one it read.
+struct Call {
+    enum Kind { Block, Align, Text } kind;
+    QTextBlockFormat block;
+    QTextCharFormat chars;
+    QString text;
+};
+
+std::vector<Call> CallsOf(const QTextDocument& doc)
+{
+    std::vector<Call> calls;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b != doc.begin())
+            calls.push_back({ Call::Block, QTextBlockFormat(), b.charFormat(), {} });
+        if (b.blockFormat().alignment() != Qt::AlignLeft)
+            calls.push_back({ Call::Align, b.blockFormat(), {}, {} });
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            calls.push_back({ Call::Text, {}, it.fragment().charFormat(), it.fragment().text() });
+    }
+    return calls;
+}
+
+struct Input {
+    QByteArray rtf;
+    std::vector<Call> calls;
+    explicit Input(QByteArray bytes)
+        : rtf(std::move(bytes))
+    {
+        QTextDocument doc;
+        rtf::Read(rtf, doc);
+        calls = CallsOf(doc);
+    }
+};
+
 struct Fixture {
     QTextDocument doc;
     QByteArray rtf;
     QString plain;
+    std::unique_ptr<Input> ours;
+    std::unique_ptr<Input> other;
     Fixture()
     {
         BuildDocument(doc);
         rtf = rtf::Write(doc);
         plain = doc.toPlainText();
+        ours = std::make_unique<Input>(rtf);
+        other = std::make_unique<Input>(OtherWriterRtf());
     }
 };
 
@@ -66,6 +139,12 @@ Fixture& Shared()
 {
     static Fixture fixture;
     return fixture;
+}
+
+// Argument 0: a document we wrote, 1: another writer's.
+const Input& InputFor(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? *Shared().ours : *Shared().other;
 }
 
 void SetPlainText(benchmark::State& state)
@@ -80,15 +159,45 @@ void SetPlainText(benchmark::State& state)
     state.counters["MB"] = Shared().rtf.size() / 1e6;
 }
 
+// Documents are read with undo off, as the editor reads them.
 void RtfRead(benchmark::State& state)
 {
-    const QByteArray& rtf = Shared().rtf;
+    const QByteArray& rtf = InputFor(state).rtf;
     for (auto _ : state) {
         QTextDocument doc;
+        doc.setUndoRedoEnabled(false);
         rtf::Read(rtf, doc);
         benchmark::DoNotOptimize(doc.blockCount());
     }
     state.SetBytesProcessed(state.iterations() * rtf.size());
+    state.counters["MB"] = rtf.size() / 1e6;
+}
+
+void ReplayFloor(benchmark::State& state)
+{
+    const std::vector<Call>& calls = InputFor(state).calls;
+    for (auto _ : state) {
+        QTextDocument doc;
+        doc.setUndoRedoEnabled(false);
+        QTextCursor cursor(&doc);
+        cursor.beginEditBlock(); // as the reader does
+        for (const Call& call : calls) {
+            switch (call.kind) {
+            case Call::Block:
+                cursor.insertBlock(call.block, call.chars);
+                break;
+            case Call::Align:
+                cursor.setBlockFormat(call.block);
+                break;
+            case Call::Text:
+                cursor.insertText(call.text, call.chars);
+                break;
+            }
+        }
+        cursor.endEditBlock();
+        benchmark::DoNotOptimize(doc.blockCount());
+    }
+    state.counters["calls"] = double(calls.size());
 }
 
 void RtfWrite(benchmark::State& state)
@@ -104,7 +213,8 @@ void RtfWrite(benchmark::State& state)
 } // namespace
 
 BENCHMARK(SetPlainText)->Unit(benchmark::kMillisecond);
-BENCHMARK(RtfRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplayFloor)->ArgName("other")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RtfRead)->ArgName("other")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RtfWrite)->Unit(benchmark::kMillisecond);
 
 YAZMIRA_BENCHMARK_MAIN()

@@ -9,6 +9,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <map>
 #include <optional>
@@ -98,9 +99,49 @@ struct WordInfo {
     char16_t ch = 0;
 };
 
-const std::unordered_map<std::string_view, WordInfo>& Words()
+// The known control words, looked up once per word in the file: a small
+// open-addressing table over a hash of a few bytes, cheaper than hashing the
+// whole word for a general map.
+class WordTable {
+public:
+    explicit WordTable(const std::unordered_map<std::string_view, WordInfo>& words)
+    {
+        for (const auto& [word, info] : words) {
+            std::size_t at = Hash(word);
+            while (!m_slots[at].word.empty())
+                at = (at + 1) & kMask;
+            m_slots[at] = { word, info };
+        }
+    }
+    const WordInfo* Find(std::string_view word) const
+    {
+        for (std::size_t at = Hash(word);; at = (at + 1) & kMask) {
+            const Slot& slot = m_slots[at];
+            if (slot.word.empty())
+                return nullptr;
+            if (slot.word == word)
+                return &slot.info;
+        }
+    }
+
+private:
+    static constexpr std::size_t kMask = 511; // over twice the words known
+    static std::size_t Hash(std::string_view word)
+    {
+        const auto c = [&word](std::size_t i) { return static_cast<unsigned char>(word[i]); };
+        return (word.size() * 131 + c(0) * 31 + c(word.size() - 1) * 7 + c(word.size() / 2))
+            & kMask;
+    }
+    struct Slot {
+        std::string_view word;
+        WordInfo info { Word::Rtf };
+    };
+    std::array<Slot, kMask + 1> m_slots {};
+};
+
+const WordTable& Words()
 {
-    static const std::unordered_map<std::string_view, WordInfo> words = [] {
+    static const WordTable words = [] {
         std::unordered_map<std::string_view, WordInfo> w {
             { "rtf", { Word::Rtf } },
             { "ansicpg", { Word::Ansicpg } },
@@ -162,7 +203,7 @@ const std::unordered_map<std::string_view, WordInfo>& Words()
             w.emplace(d, WordInfo { Word::Skip });
         // A field's shown text lives in \fldrslt, which is ordinary text.
         w.erase("field");
-        return w;
+        return WordTable(w);
     }();
     return words;
 }
@@ -354,17 +395,17 @@ private:
             return;
         if (m_state.dest == Dest::Skip)
             return;
-        const auto& words = Words();
-        const auto it = word.empty() ? words.end() : words.find(word);
-        if (it == words.end())
+        const WordInfo* const known = word.empty() ? nullptr : Words().Find(word);
+        if (known == nullptr)
             return;
         const bool on = !hasParam || param != 0;
-        switch (it->second.word) {
+        switch (known->word) {
         case Word::Rtf:
             break;
         case Word::Ansicpg:
             if (param > 0)
                 m_ansiCodePage = param;
+            m_decoder = nullptr;
             break;
         case Word::Deff:
             m_defaultFont = param;
@@ -381,6 +422,7 @@ private:
                 FinishFontName();
                 m_fontEntry = param;
                 m_fonts[param] = FontEntry {};
+                m_decoder = nullptr;
                 m_fontName.clear();
             } else {
                 m_state.chars.font = param;
@@ -389,10 +431,12 @@ private:
         case Word::Fcharset:
             if (m_state.dest == Dest::FontTable && m_fontEntry >= 0)
                 m_fonts[m_fontEntry].codePage = CodePageForCharset(param);
+            m_decoder = nullptr;
             break;
         case Word::Cpg:
             if (m_state.dest == Dest::FontTable && m_fontEntry >= 0 && param > 0)
                 m_fonts[m_fontEntry].codePage = param;
+            m_decoder = nullptr;
             break;
         case Word::Red:
             m_red = std::clamp(param, 0, 255);
@@ -419,7 +463,7 @@ private:
             AppendChar(u'\t');
             break;
         case Word::Char:
-            AppendChar(it->second.ch);
+            AppendChar(known->ch);
             break;
         case Word::Pard:
             m_state.align = Qt::AlignLeft;
@@ -568,6 +612,9 @@ private:
 
     const CodePageDecoder& Decoder()
     {
+        if (m_decoder != nullptr && m_decoderFont == m_state.chars.font)
+            return *m_decoder;
+        m_decoderFont = m_state.chars.font;
         int codePage = m_ansiCodePage;
         const auto font = m_fonts.find(m_state.chars.font);
         if (font != m_fonts.end() && font->second.codePage != 0)
@@ -696,13 +743,14 @@ private:
         m_runOpen = false;
     }
 
+    // Paragraphs are made with a default format: alignment is all they get.
     void SetAlignment(Qt::Alignment align)
     {
         if (align == Qt::AlignLeft)
             return;
-        QTextBlockFormat format = m_cursor.blockFormat();
-        format.setAlignment(align);
-        m_cursor.setBlockFormat(format);
+        if (m_alignFormat.alignment() != align)
+            m_alignFormat.setAlignment(align);
+        m_cursor.setBlockFormat(m_alignFormat);
     }
 
     // The last \par closes the last paragraph; only text after it opens another.
@@ -741,7 +789,9 @@ private:
     bool m_colorGiven = false;
 
     std::map<int, CodePageDecoder> m_decoders;
-    const CodePageDecoder* m_decoder = nullptr;
+    const CodePageDecoder* m_decoder = nullptr; // for the font below; reset when fonts change
+    int m_decoderFont = 0;
+    QTextBlockFormat m_alignFormat;
     QByteArray m_hexBytes;
 
     QString m_run;
