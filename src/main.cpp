@@ -13,6 +13,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef YAZMIRA_STARTUP_PROBE
+#include "startup/probe.h" // the start-up benchmark's build only
+#endif
+
 namespace {
 
 void NameApplication()
@@ -120,6 +124,9 @@ int main(int argc, char* argv[])
     }
 
     frame.show();
+#ifdef YAZMIRA_STARTUP_PROBE
+    ExitAtFirstPaint probe(frame);
+#endif
     if (!files.isEmpty())
         frame.OpenFilesWhenIdle(files);
     return QApplication::exec();
