@@ -6,6 +6,7 @@
 #include "protected/sifegiris.h"
 #include "shell/MDIFrame.h"
 
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -14,6 +15,9 @@
 #include "bench_main.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -33,26 +37,40 @@ bool RunToEnd(const char* program)
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void StartUp(benchmark::State& state, const char* program)
+double MillisecondsToRun(const char* program)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!RunToEnd(program))
+        return -1;
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The two programs in turn, so that both meet the same load on a busy
+// machine; the medians and their ratio are reported.
+void StartUp(benchmark::State& state)
 {
     // Its own runtime folder: no hand-over socket of a real session is met.
     QTemporaryDir runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    std::vector<double> bare;
+    std::vector<double> ours;
     for (auto _ : state) {
-        if (!RunToEnd(program))
-            state.SkipWithError("the program failed");
+        bare.push_back(MillisecondsToRun(YAZMIRA_STARTUP_BARE));
+        ours.push_back(MillisecondsToRun(YAZMIRA_STARTUP_PROGRAM));
+        if (bare.back() < 0 || ours.back() < 0)
+            state.SkipWithError("a program failed");
     }
-}
-
-void BareQt(benchmark::State& state)
-{
-    StartUp(state, YAZMIRA_STARTUP_BARE);
-}
-
-void Yazmira(benchmark::State& state)
-{
-    StartUp(state, YAZMIRA_STARTUP_PROGRAM);
+    state.counters["bare_ms"] = Median(bare);
+    state.counters["yazmira_ms"] = Median(ours);
+    state.counters["ratio"] = Median(ours) / Median(bare);
 }
 
 void PlainSubWindow(benchmark::State& state)
@@ -91,8 +109,7 @@ void DocumentWindow(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BareQt)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
-BENCHMARK(Yazmira)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+BENCHMARK(StartUp)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(PlainSubWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentWindow)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #ifdef YAZMIRA_STARTUP_PROBE
 #include "startup/probe.h" // the start-up benchmark's build only
@@ -108,9 +109,21 @@ int main(int argc, char* argv[])
         return 0;
 
     TFrameForm frame;
-    TForm1 form1(&frame, *frame.RichEdit1, [&frame] { return frame.NewEditor(); });
-    TForm2 form2(&frame);
-    frame.SetDialogs(&form1, &form2);
+    // Made when first needed: building them is a good part of starting.
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TForm2> form2;
+    frame.SetDialogs(
+        [&frame, &form1]() -> TForm1& {
+            if (!form1)
+                form1 = std::make_unique<TForm1>(
+                    &frame, *frame.RichEdit1, [&frame] { return frame.NewEditor(); });
+            return *form1;
+        },
+        [&frame, &form2]() -> TForm2& {
+            if (!form2)
+                form2 = std::make_unique<TForm2>(&frame);
+            return *form2;
+        });
 
     SingleInstance instance;
     if (handed == SingleInstance::Handed::NoneRunning) {

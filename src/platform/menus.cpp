@@ -12,10 +12,17 @@ QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption,
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcut(shortcut);
     if (themeIcon != nullptr) {
+        // Looked up when the menu first opens: finding every item's glyph in
+        // the theme and the style costs more at start than building the menus.
         const QString theme = QString::fromLatin1(themeIcon);
-        action->setIcon(fallback == QStyle::SP_CustomBase
-                ? QIcon::fromTheme(theme)
-                : QIcon::fromTheme(theme, QApplication::style()->standardIcon(fallback)));
+        QObject::connect(
+            menu, &QMenu::aboutToShow, action,
+            [action, theme, fallback] {
+                action->setIcon(fallback == QStyle::SP_CustomBase
+                        ? QIcon::fromTheme(theme)
+                        : QIcon::fromTheme(theme, QApplication::style()->standardIcon(fallback)));
+            },
+            Qt::SingleShotConnection);
     }
     return action;
 }

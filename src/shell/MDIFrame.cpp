@@ -121,10 +121,15 @@ TFrameForm::~TFrameForm()
         window->disconnect(this);
 }
 
+void TFrameForm::SetDialogs(std::function<TForm1&()> password, std::function<TForm2&()> about)
+{
+    m_password = std::move(password);
+    m_about = std::move(about);
+}
+
 void TFrameForm::SetDialogs(TForm1* form1, TForm2* form2)
 {
-    m_form1 = form1;
-    m_form2 = form2;
+    SetDialogs([form1]() -> TForm1& { return *form1; }, [form2]() -> TForm2& { return *form2; });
 }
 
 void TFrameForm::CreateMenus()
@@ -285,7 +290,7 @@ void TFrameForm::OpenProtected(const QString& path)
     // Activated once the password dialog is gone: while it was up the frame
     // was not the active window, and on getting that back the area would
     // bring its former sub-window to the front again.
-    if (TEditForm* opened = m_form1->OpenProtected(path))
+    if (TEditForm* opened = m_password().OpenProtected(path))
         ActivateEditor(opened);
 }
 
@@ -303,7 +308,7 @@ void TFrameForm::Cascade1Click()
 }
 void TFrameForm::Program1Click()
 {
-    m_form2->exec();
+    m_about().exec();
 }
 
 void TFrameForm::closeEvent(QCloseEvent* event)

@@ -37,7 +37,8 @@ public:
     QMenu* Hakknda1;
     QAction *New1, *Open1, *ifreliDosyaA1, *Exit1, *Tile1, *Cascade1, *Program1;
 
-    // Start-up creates the password dialog and the about box after the frame.
+    // The password dialog and the about box, made when first asked for.
+    void SetDialogs(std::function<TForm1&()> password, std::function<TForm2&()> about);
     void SetDialogs(TForm1* form1, TForm2* form2);
 
     // Creates an editor window and makes it the active one.
@@ -85,8 +86,8 @@ private:
     // after the current event.
     void WhenIdle(std::function<void()> work);
 
-    TForm1* m_form1 = nullptr;
-    TForm2* m_form2 = nullptr;
+    std::function<TForm1&()> m_password;
+    std::function<TForm2&()> m_about;
     QList<QAction*> m_windowItems;
     int m_arrivalsPending = 0;
 };
