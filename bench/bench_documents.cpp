@@ -109,12 +109,16 @@ void Save(benchmark::State& state)
     state.counters["MB"] = QFileInfo(written).size() / 1e6;
 }
 
+// Each open in a window of its own, as the protected open below.
 void OpenOrdinary(benchmark::State& state)
 {
     Setup& s = Shared();
-    TEditForm* editor = s.frame.NewEditor();
-    for (auto _ : state)
-        editor->LoadDocument(s.txt);
+    for (auto _ : state) {
+        s.frame.OpenDocument(s.txt);
+        state.PauseTiming();
+        delete s.frame.ActiveEditor()->parentWidget();
+        state.ResumeTiming();
+    }
 }
 
 // Argument 1: old form, 2: strong.

@@ -202,7 +202,15 @@ QString ActiveWindowName()
 bool WaitForActive(const QString& pattern, int timeoutMs)
 {
     const QRegularExpression wanted(pattern);
-    return WaitFor([&] { return wanted.match(ActiveWindowName()).hasMatch(); }, timeoutMs);
+    // The window manager names a window active a moment before the X input
+    // focus moves to it; keys typed in between reach the window before.
+    return WaitFor(
+        [&] {
+            return wanted.match(ActiveWindowName()).hasMatch()
+                && Xdo({ QStringLiteral("getwindowfocus") })
+                == Xdo({ QStringLiteral("getactivewindow") });
+        },
+        timeoutMs);
 }
 
 bool WaitForNoWindow(qint64 pid, const QString& pattern, int timeoutMs)
