@@ -3,11 +3,14 @@
 // form's key derivation is set to libsodium's least here, so what remains
 // beside the old form is the cipher (bench_codec measures the derivation).
 #include "about/about.h"
+#include "protected/codec.h"
 #include "protected/sifegiris.h"
 #include "protected/strong.h"
 #include "shell/MDIFrame.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QRadioButton>
@@ -49,6 +52,23 @@ void Fill(TRichEdit& edit)
 }
 
 struct Setup {
+    // A protected file holding the same formatted text as belge.txt (our own
+    // protected save keeps only the plain text): opening it reads as much.
+    void WriteFormattedKpz()
+    {
+        TRichEdit payload;
+        payload.LoadBytes(formatted);
+        QTextCursor start(payload.document());
+        start.insertText(QStringLiteral("şifre"));
+        start.insertBlock();
+        QByteArray bytes = payload.SaveBytes();
+        QBuffer input(&bytes);
+        input.open(QIODevice::ReadOnly);
+        QFile file(kpz);
+        file.open(QIODevice::WriteOnly);
+        UuEncodeBody(input, file);
+    }
+
     QTemporaryDir dir;
     TFrameForm frame;
     TForm1 form1 { &frame, *frame.RichEdit1, [this] { return frame.NewEditor(); } };
@@ -72,6 +92,7 @@ struct Setup {
         source->DocPath = txt;
         source->Edit3->setText(txt);
         source->Save1Click(); // writes belge.kpz
+        WriteFormattedKpz();
         strong::SetSaveKdf({ 1, 8 });
         strongSource = frame.NewEditor();
         strongSource->Editor->LoadBytes(formatted);

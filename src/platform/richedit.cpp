@@ -265,16 +265,17 @@ void TRichEdit::ReplaceDocument(const std::function<void(QTextDocument&)>& fill,
         doc->setModified(false);
         return doc.release();
     };
-    InstallDocument(size >= kReadInBackground ? BuildInBackground(build) : build());
+    QTextDocument* doc = size >= kReadInBackground ? BuildInBackground(build) : build();
+    InstallDocument(doc, WrapFor(doc->toRawText()));
 }
 
-void TRichEdit::InstallDocument(QTextDocument* doc)
+void TRichEdit::InstallDocument(QTextDocument* doc, QTextOption::WrapMode wrap)
 {
     // Parented to the control, so the next replacement deletes it.
     doc->setParent(this);
     // Set before the document is shown (which lays out what is visible): the
     // control hands its mode to every document it is given.
-    setWordWrapMode(WrapFor(doc->toRawText()));
+    setWordWrapMode(wrap);
     setDocument(doc);
     // A fresh cursor: typing takes the format of the text where it is, not
     // one the control carried over.
@@ -290,8 +291,10 @@ void TRichEdit::AdoptDocument(TRichEdit& from)
     doc->documentLayout()->disconnect(&from);
     // Ours before `from` gets a fresh one: it would delete its own child.
     doc->setParent(this);
+    // The mode `from` chose when it read the text fits it here as well.
+    const QTextOption::WrapMode wrap = from.wordWrapMode();
     from.ReplaceDocument([](QTextDocument&) {}, 0);
-    InstallDocument(doc);
+    InstallDocument(doc, wrap);
 }
 
 void TRichEdit::RemoveFirstParagraph()

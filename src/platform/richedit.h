@@ -106,7 +106,7 @@ private:
     // place is laid out at once, all of it.
     // Large inputs (`size` units) are filled in on a worker thread.
     void ReplaceDocument(const std::function<void(QTextDocument&)>& fill, qsizetype size);
-    void InstallDocument(QTextDocument* doc);
+    void InstallDocument(QTextDocument* doc, QTextOption::WrapMode wrap);
     void WatchDocument();
     void KeepLayoutPaged();
 
