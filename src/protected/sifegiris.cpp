@@ -149,15 +149,16 @@ TEditForm* TForm1::OpenStrong(const QString& typed)
         throw YazmiraError(QStringLiteral("Desteklenmeyen dosya"));
     if (result != strong::Result::Ok)
         return nullptr;
-    TEditForm* editor = nullptr;
+    // Read before the window is made: it opens with its text, as the old form does.
     try {
-        editor = NewDocumentWindow(typed, true);
-        editor->Editor->LoadBytes(payload);
+        m_scratch.LoadBytes(payload);
     } catch (...) {
         strong::Wipe(payload);
         throw;
     }
     strong::Wipe(payload);
+    TEditForm* editor = NewDocumentWindow(typed, true);
+    editor->Editor->AdoptDocument(m_scratch);
     editor->Editor->SetSelStart(0);
     editor->Editor->SetModified(false);
     return editor;
