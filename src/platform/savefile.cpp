@@ -17,6 +17,9 @@ void SaveFileAtomically(
         && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         ThrowFileError("Cannot create file %1", path);
     write(file);
-    if (!file.commit())
+    // QSaveFile does not notice a failure of the last flush, the one inside
+    // commit(): a small file (all of it still buffered) would be put in place
+    // empty on a full disk. Flushed here, such a failure is seen.
+    if (!file.flush() || !file.commit())
         ThrowFileError("Cannot create file %1", path);
 }

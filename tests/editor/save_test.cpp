@@ -1,4 +1,5 @@
 #include "editor/save_support.h"
+#include "protected/strong.h"
 
 #include <QDir>
 #include <QPointer>
@@ -417,6 +418,45 @@ TEST_F(Saving, FullDiskKeepsTheOldFile)
     EXPECT_TRUE(editor->Editor->Modified());
     RunCommand(QStringLiteral("umount"), { small });
 }
+
+// A small document fits the file's write buffer: the disk is written only
+// when the file is closed, and a failure there must still be reported, the
+// name left untouched.
+class FullDiskSmallSave : public Saving, public ::testing::WithParamInterface<int> { };
+
+TEST_P(FullDiskSmallSave, IsReportedAndWritesNothing)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small file system";
+    const QString small = Path("small");
+    QDir().mkpath(small);
+    if (!RunCommand(QStringLiteral("mount"),
+            { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                QStringLiteral("size=64k"), QStringLiteral("tmpfs"), small }))
+        GTEST_SKIP() << "cannot mount tmpfs here";
+    // Every block taken.
+    RunCommand(QStringLiteral("dd"),
+        { QStringLiteral("if=/dev/zero"), QStringLiteral("of=") + small + QStringLiteral("/dolu"),
+            QStringLiteral("bs=4k") });
+    strong::SetSaveKdf({ 1, 8 });
+    TEditForm* editor = EditorWith(QStringLiteral("kısa metin"));
+    const QList<QRadioButton*> modes { editor->RadioButton1, editor->RadioButton2,
+        editor->RadioButton3 };
+    modes[GetParam() - 1]->setChecked(true);
+    editor->Edit2->setText(QStringLiteral("x"));
+    p.dialogs.saveAnswers = { small + QStringLiteral("/yeni") };
+    editor->Saveas1->trigger();
+    EXPECT_EQ(p.dialogs.Errors().size(), 1);
+    EXPECT_EQ(QDir(small).entryList(QDir::Files), QStringList { QStringLiteral("dolu") });
+    EXPECT_TRUE(editor->Editor->Modified());
+    strong::SetSaveKdf(strong::kDefaultKdf);
+    RunCommand(QStringLiteral("umount"), { small });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saving, FullDiskSmallSave, ::testing::Values(1, 2, 3), [](const auto& info) {
+        return std::string(info.param == 1 ? "Ordinary" : info.param == 2 ? "OldForm" : "Strong");
+    });
 
 TEST_F(Saving, FailedRenameKeepsTheOldFile)
 {
