@@ -466,28 +466,15 @@ void TEditForm::StrongSave(const QString& target)
 {
     // The text as an ordinary save writes it; the password stays out of it.
     QByteArray payload = Editor->SaveBytes();
+    const strong::Wiped wipe { payload };
     const QString password = Edit2->text();
     const strong::KdfParams kdf = strong::SaveKdf();
-    QByteArray file;
-    try {
-        // Deriving the key takes a good part of a second: the windows repaint meanwhile.
-        RunInBackground([&] {
-            QBuffer out(&file);
-            out.open(QIODevice::WriteOnly);
-            strong::Write(out, payload, password, kdf);
-        });
-    } catch (...) {
-        strong::Wipe(payload);
-        throw;
-    }
-    strong::Wipe(payload);
-    SaveFileAtomically(
-        target,
-        [&file](QIODevice& out) {
-            if (out.write(file) != file.size())
-                throw YazmiraError(QStringLiteral("Failed to Save Stream"));
-        },
-        true);
+    // Deriving the key takes a good part of a second: the windows repaint
+    // meanwhile. A protected document is its owner's alone.
+    RunInBackground([&] {
+        SaveFileAtomically(
+            target, [&](QIODevice& file) { strong::Write(file, payload, password, kdf); }, true);
+    });
 }
 
 bool TEditForm::SaveAsWith(const QString& filter, const QString& extension)

@@ -1,7 +1,7 @@
 #include "platform/background.h"
 
-#include <QEventLoop>
 #include <QCursor>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QThread>
 

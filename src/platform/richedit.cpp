@@ -11,7 +11,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDragEnterEvent>
 #include <QFile>
-#include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
 #include <QPrinter>
@@ -22,7 +21,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <exception>
 #include <limits>
 #include <memory>
 
@@ -256,17 +254,21 @@ QTextDocument* BuildInBackground(const std::function<QTextDocument*()>& build)
 void TRichEdit::ReplaceDocument(const std::function<void(QTextDocument&)>& fill, qsizetype size)
 {
     const QFont base = font();
-    const auto build = [&fill, &base] {
+    QTextOption::WrapMode wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
+    // The whole text is scanned for long runs where it is built: on the
+    // worker thread for a large one.
+    const auto build = [&fill, &base, &wrap] {
         auto doc = std::make_unique<QTextDocument>();
         doc->setDefaultFont(base);
         doc->setUndoRedoEnabled(false);
         fill(*doc);
         doc->setUndoRedoEnabled(true);
         doc->setModified(false);
+        wrap = WrapFor(doc->toRawText());
         return doc.release();
     };
     QTextDocument* doc = size >= kReadInBackground ? BuildInBackground(build) : build();
-    InstallDocument(doc, WrapFor(doc->toRawText()));
+    InstallDocument(doc, wrap);
 }
 
 void TRichEdit::InstallDocument(QTextDocument* doc, QTextOption::WrapMode wrap)

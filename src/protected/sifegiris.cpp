@@ -98,7 +98,6 @@ void TForm1::LoadPayload(const QString& path)
         m_strongFile = std::move(encoded);
         return;
     }
-    m_strongFile.clear();
     QByteArray decoded;
     // 45 payload bytes for every 63 file bytes; reserving spares regrowth.
     decoded.reserve(encoded.size() / 63 * 45 + 64);
@@ -130,18 +129,14 @@ TEditForm* TForm1::OpenLegacy(const QString& typed)
 {
     if (typed != m_scratch.Lines().Get(0))
         return nullptr;
-    TEditForm* editor = NewDocumentWindow(typed, false);
-    // The payload as read for the password check: not read a second time.
-    editor->Editor->AdoptDocument(m_scratch);
-    editor->Editor->RemoveFirstParagraph();
-    editor->Editor->SetSelStart(0);
-    editor->Editor->SetModified(false);
-    return editor;
+    m_scratch.RemoveFirstParagraph();
+    return OpenWindow(typed, false);
 }
 
 TEditForm* TForm1::OpenStrong(const QString& typed)
 {
     QByteArray payload;
+    const strong::Wiped wipe { payload };
     strong::Result result = strong::Result::Refused;
     // Deriving the key takes a good part of a second: the windows repaint meanwhile.
     RunInBackground([&] { result = strong::Read(m_strongFile, typed, &payload); });
@@ -149,22 +144,11 @@ TEditForm* TForm1::OpenStrong(const QString& typed)
         throw YazmiraError(QStringLiteral("Desteklenmeyen dosya"));
     if (result != strong::Result::Ok)
         return nullptr;
-    // Read before the window is made: it opens with its text, as the old form does.
-    try {
-        m_scratch.LoadBytes(payload);
-    } catch (...) {
-        strong::Wipe(payload);
-        throw;
-    }
-    strong::Wipe(payload);
-    TEditForm* editor = NewDocumentWindow(typed, true);
-    editor->Editor->AdoptDocument(m_scratch);
-    editor->Editor->SetSelStart(0);
-    editor->Editor->SetModified(false);
-    return editor;
+    m_scratch.LoadBytes(payload);
+    return OpenWindow(typed, true);
 }
 
-TEditForm* TForm1::NewDocumentWindow(const QString& password, bool strong)
+TEditForm* TForm1::OpenWindow(const QString& password, bool strong)
 {
     TEditForm* editor = m_newEditor();
     editor->DocPath = TEditForm::kProtectedName;
@@ -174,6 +158,10 @@ TEditForm* TForm1::NewDocumentWindow(const QString& password, bool strong)
     editor->NoteStrongOnDisk(strong);
     (strong ? editor->RadioButton3 : editor->RadioButton2)->setChecked(true);
     editor->setWindowTitle(QFileInfo(m_path).fileName());
+    // The document as read for the password check: not read a second time.
+    editor->Editor->AdoptDocument(m_scratch);
+    editor->Editor->SetSelStart(0);
+    editor->Editor->SetModified(false);
     return editor;
 }
 

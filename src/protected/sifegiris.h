@@ -38,9 +38,10 @@ public:
 
 private:
     // Whether `typed` opens the file; when it does, the document's window.
+    // Each leaves the document in the scratch control for OpenWindow.
     TEditForm* OpenLegacy(const QString& typed);
     TEditForm* OpenStrong(const QString& typed);
-    TEditForm* NewDocumentWindow(const QString& password, bool strong);
+    TEditForm* OpenWindow(const QString& password, bool strong);
 
     TRichEdit& m_scratch;
     QByteArray m_strongFile;

@@ -54,12 +54,6 @@ struct Secret {
     std::unique_ptr<crypto_secretstream_xchacha20poly1305_state, Free> state;
 };
 
-// Wipes a buffer of ours when it goes.
-struct Wiped {
-    QByteArray& bytes;
-    ~Wiped() { Wipe(bytes); }
-};
-
 bool DeriveKey(
     unsigned char* key, const QString& password, const unsigned char* salt, KdfParams kdf)
 {

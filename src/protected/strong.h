@@ -51,4 +51,10 @@ void SetSaveKdf(KdfParams kdf);
 // Overwrites the bytes (plaintext that must not linger in freed memory).
 void Wipe(QByteArray& bytes);
 
+// Wipes a buffer when it goes out of scope, however the scope is left.
+struct Wiped {
+    QByteArray& bytes;
+    ~Wiped() { Wipe(bytes); }
+};
+
 } // namespace strong
