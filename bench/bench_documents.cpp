@@ -71,7 +71,7 @@ struct Setup {
 
     QTemporaryDir dir;
     TFrameForm frame;
-    TForm1 form1 { &frame, *frame.RichEdit1, [this] { return frame.NewEditor(); } };
+    TForm1 form1 { &frame, *frame.RichEdit1(), [this] { return frame.NewEditor(); } };
     TForm2 form2 { &frame };
     TEditForm* source; // ordinary and old-form saves
     TEditForm* strongSource; // strong saves

@@ -20,30 +20,32 @@
 #include <vector>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
 
 namespace {
 
-// Runs `program` to its end; false when it failed.
-bool RunToEnd(const char* program)
+struct Run {
+    double wallMs = -1;
+    double cpuMs = -1; // user and system time of the program: less noisy
+};
+
+Run RunToEnd(const char* program)
 {
     char* const argv[] = { const_cast<char*>(program), nullptr };
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0)
-        return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-double MillisecondsToRun(const char* program)
-{
     QElapsedTimer timer;
     timer.start();
-    if (!RunToEnd(program))
-        return -1;
-    return timer.nsecsElapsed() / 1e6;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0)
+        return {};
+    int status = 0;
+    rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return { timer.nsecsElapsed() / 1e6, ms(usage.ru_utime) + ms(usage.ru_stime) };
 }
 
 double Median(std::vector<double> values)
@@ -60,17 +62,30 @@ void StartUp(benchmark::State& state)
     QTemporaryDir runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    std::vector<double> bare;
-    std::vector<double> ours;
+    std::vector<double> bare, bareCpu, ours, oursCpu;
+    bool bareFirst = true;
     for (auto _ : state) {
-        bare.push_back(MillisecondsToRun(YAZMIRA_STARTUP_BARE));
-        ours.push_back(MillisecondsToRun(YAZMIRA_STARTUP_PROGRAM));
-        if (bare.back() < 0 || ours.back() < 0)
+        // Each goes first every other turn: the first of a pair pays more.
+        Run b, o;
+        if (bareFirst) {
+            b = RunToEnd(YAZMIRA_STARTUP_BARE);
+            o = RunToEnd(YAZMIRA_STARTUP_PROGRAM);
+        } else {
+            o = RunToEnd(YAZMIRA_STARTUP_PROGRAM);
+            b = RunToEnd(YAZMIRA_STARTUP_BARE);
+        }
+        bareFirst = !bareFirst;
+        if (b.wallMs < 0 || o.wallMs < 0)
             state.SkipWithError("a program failed");
+        bare.push_back(b.wallMs);
+        bareCpu.push_back(b.cpuMs);
+        ours.push_back(o.wallMs);
+        oursCpu.push_back(o.cpuMs);
     }
     state.counters["bare_ms"] = Median(bare);
     state.counters["yazmira_ms"] = Median(ours);
     state.counters["ratio"] = Median(ours) / Median(bare);
+    state.counters["cpu_ratio"] = Median(oursCpu) / Median(bareCpu);
 }
 
 void PlainSubWindow(benchmark::State& state)
@@ -93,7 +108,7 @@ void PlainSubWindow(benchmark::State& state)
 void DocumentWindow(benchmark::State& state)
 {
     TFrameForm frame;
-    TForm1 form1(&frame, *frame.RichEdit1, [&frame] { return frame.NewEditor(); });
+    TForm1 form1(&frame, *frame.RichEdit1(), [&frame] { return frame.NewEditor(); });
     TForm2 form2(&frame);
     frame.SetDialogs(&form1, &form2);
     frame.show();
@@ -109,7 +124,7 @@ void DocumentWindow(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(StartUp)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(StartUp)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(PlainSubWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentWindow)->Unit(benchmark::kMillisecond);
 

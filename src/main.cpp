@@ -116,7 +116,7 @@ int main(int argc, char* argv[])
         [&frame, &form1]() -> TForm1& {
             if (!form1)
                 form1 = std::make_unique<TForm1>(
-                    &frame, *frame.RichEdit1, [&frame] { return frame.NewEditor(); });
+                    &frame, *frame.RichEdit1(), [&frame] { return frame.NewEditor(); });
             return *form1;
         },
         [&frame, &form2]() -> TForm2& {

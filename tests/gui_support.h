@@ -93,7 +93,7 @@ private:
 struct Program {
     FakeDialogs dialogs;
     TFrameForm frame;
-    TForm1 form1 { &frame, *frame.RichEdit1, [this] { return frame.NewEditor(); } };
+    TForm1 form1 { &frame, *frame.RichEdit1(), [this] { return frame.NewEditor(); } };
     TForm2 form2 { &frame };
 
     Program()

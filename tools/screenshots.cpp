@@ -31,7 +31,7 @@ int main(int argc, char* argv[])
         return 1;
 
     TFrameForm frame;
-    TForm1 form1(&frame, *frame.RichEdit1, [&frame] { return frame.NewEditor(); });
+    TForm1 form1(&frame, *frame.RichEdit1(), [&frame] { return frame.NewEditor(); });
     TForm2 form2(&frame);
     frame.SetDialogs(&form1, &form2);
     frame.resize(900, 620);

@@ -26,8 +26,10 @@ QFont FormFont()
         // The name stays first: documents name it in their font table. What
         // shows in its place is a family with a bold face.
         const QString dejaVu = QStringLiteral("DejaVu Sans");
-        if (!QFontDatabase::hasFamily(wanted) && !HasBold(QFontInfo(font).family())
-            && HasBold(dejaVu))
+        // The family list, not hasFamily(): that asks fontconfig to resolve
+        // the name as an alias, a good part of start-up.
+        if (!QFontDatabase::families().contains(wanted, Qt::CaseInsensitive)
+            && !HasBold(QFontInfo(font).family()) && HasBold(dejaVu))
             font.setFamilies({ wanted, dejaVu });
         return font;
     }();

@@ -90,10 +90,6 @@ TFrameForm::TFrameForm(QWidget* parent)
     layout->addWidget(Label1);
     setCentralWidget(central);
 
-    RichEdit1 = new TRichEdit(this);
-    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
-    RichEdit1->SetWordWrap(false);
-    RichEdit1->hide();
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->hide();
@@ -119,6 +115,17 @@ TFrameForm::~TFrameForm()
     MdiArea->disconnect(this);
     for (QMdiSubWindow* window : MdiArea->subWindowList())
         window->disconnect(this);
+}
+
+TRichEdit* TFrameForm::RichEdit1()
+{
+    if (m_richEdit1 == nullptr) {
+        m_richEdit1 = new TRichEdit(this);
+        m_richEdit1->setObjectName(QStringLiteral("RichEdit1"));
+        m_richEdit1->SetWordWrap(false);
+        m_richEdit1->hide();
+    }
+    return m_richEdit1;
 }
 
 void TFrameForm::SetDialogs(std::function<TForm1&()> password, std::function<TForm2&()> about)

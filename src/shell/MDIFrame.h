@@ -28,9 +28,12 @@ public:
     QMdiArea* MdiArea;
     QLabel* Label1;
     QLabel* Image1;
-    TRichEdit* RichEdit1; // scratch for protected open
     QLineEdit* Edit1; // path of the dropped file being handled
     QLineEdit* Edit2; // its last four characters
+
+    // The hidden scratch control of the protected open, made when first
+    // asked for (most sessions never open a protected file).
+    TRichEdit* RichEdit1();
 
     QMenu* File1;
     QMenu* Window1;
@@ -86,6 +89,7 @@ private:
     // after the current event.
     void WhenIdle(std::function<void()> work);
 
+    TRichEdit* m_richEdit1 = nullptr;
     std::function<TForm1&()> m_password;
     std::function<TForm2&()> m_about;
     QList<QAction*> m_windowItems;

@@ -1,5 +1,7 @@
 #include "shell/icon.h"
 
+#include <QIconEngine>
+#include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -20,8 +22,13 @@ static void InitResources()
 QPixmap AppPixmap(int size)
 {
     InitResources();
-    if (size == 32)
-        return QPixmap(QStringLiteral(":/icons/yazmira-32.png"));
+    if (size == 32) {
+        // Named outright, the format needs no probing of every image plug-in
+        // (loading them all was a noticeable part of start-up).
+        QImageReader reader(QStringLiteral(":/icons/yazmira-32.png"), "png");
+        reader.setAutoDetectImageFormat(false);
+        return QPixmap::fromImage(reader.read());
+    }
     QSvgRenderer renderer(QStringLiteral(":/icons/yazmira.svg"));
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
@@ -30,16 +37,51 @@ QPixmap AppPixmap(int size)
     return pixmap;
 }
 
+namespace {
+
+// Qt's SVG icon engine parses the drawing as soon as it is given one, and
+// loading it is a plug-in load: a good part of start-up on a platform that
+// never asks for the window icon. The icon is made when first drawn.
+class DeferredIconEngine : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new DeferredIconEngine; }
+    QString key() const override { return QStringLiteral("yazmira-deferred"); }
+
+private:
+    static const QIcon& Icon()
+    {
+        static const QIcon icon = [] {
+            InitResources();
+            // Qt's SVG engine draws each size when it is first asked for; the
+            // 32 px glyph is drawn by hand.
+            QIcon scalable(QStringLiteral(":/icons/yazmira.svg"));
+            scalable.addPixmap(AppPixmap(32));
+            return scalable;
+        }();
+        return icon;
+    }
+};
+
+} // namespace
+
 QIcon AppIcon()
 {
-    static const QIcon icon = [] {
-        InitResources();
-        // Qt's SVG icon engine draws each size when it is first asked for
-        // (drawing them all at start took a good part of it); the 32 px
-        // glyph is drawn by hand.
-        QIcon scalable(QStringLiteral(":/icons/yazmira.svg"));
-        scalable.addFile(QStringLiteral(":/icons/yazmira-32.png"), QSize(32, 32));
-        return scalable;
-    }();
+    static const QIcon icon(new DeferredIconEngine);
     return icon;
 }

@@ -82,7 +82,7 @@ TEST_F(ProtectedOpen, TheRoundTripAUserMakes)
     EXPECT_EQ(editor->TargetPath(), Path("mektup.kpz"));
     EXPECT_EQ(editor->Editor->SelStart(), 0);
     EXPECT_FALSE(editor->Editor->Modified());
-    EXPECT_EQ(p.frame.RichEdit1->Text(), QString()) << "the decoded payload is not kept";
+    EXPECT_EQ(p.frame.RichEdit1()->Text(), QString()) << "the decoded payload is not kept";
 
     p.dialogs.asked.clear();
     editor->Save1->trigger();
@@ -255,7 +255,7 @@ TEST_F(StrongProtection, SavedThenOpenedWithTheRightPasswordOnly)
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("not.kpz"));
     EXPECT_EQ(editor->TargetPath(), Path("not.kpz"));
     EXPECT_FALSE(editor->Editor->Modified());
-    EXPECT_EQ(p.frame.RichEdit1->Text(), QString());
+    EXPECT_EQ(p.frame.RichEdit1()->Text(), QString());
 
     // Saving again keeps the form (a fresh salt: new bytes, same text).
     p.dialogs.asked.clear();

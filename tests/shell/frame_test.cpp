@@ -50,8 +50,8 @@ TEST(MainWindow, CaptionSizeAndBottomLabels)
     EXPECT_EQ(p.frame.Label1->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_TRUE(p.frame.Label1->font().bold());
     EXPECT_EQ(p.frame.Image1->pixmap().size(), QSize(32, 32));
-    EXPECT_FALSE(p.frame.RichEdit1->isVisible());
-    EXPECT_FALSE(p.frame.RichEdit1->WordWrap());
+    EXPECT_FALSE(p.frame.RichEdit1()->isVisible());
+    EXPECT_FALSE(p.frame.RichEdit1()->WordWrap());
     EXPECT_TRUE(p.frame.acceptDrops());
 }
 
