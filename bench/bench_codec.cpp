@@ -3,8 +3,12 @@
 #include "codec_support.h"
 #include "protected/strong.h"
 
+#include "run_program.h"
+
 #include <QBuffer>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -70,6 +74,87 @@ void Decode(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * payload.size());
 }
 
+// The forms the program uses: the payload read where it lies, the body
+// decoded into a new array.
+void EncodeInMemory(benchmark::State& state)
+{
+    const QByteArray payload = RandomBytes(state.range(0));
+    QByteArray out;
+    out.reserve(payload.size() * 63 / 45 + 64);
+    QBuffer output(&out);
+    output.open(QIODevice::ReadWrite);
+    for (auto _ : state) {
+        output.seek(0);
+        UuEncodeBody(QByteArrayView(payload), output);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * payload.size());
+}
+
+void DecodeInMemory(benchmark::State& state)
+{
+    const QByteArray payload = RandomBytes(state.range(0));
+    const QByteArray encoded = EncodeBytes(payload);
+    // The program decodes the array it read the file into; each turn gets
+    // the body afresh in the same memory.
+    QByteArray work(encoded.size(), Qt::Uninitialized);
+    QByteArray out;
+    for (auto _ : state) {
+        state.PauseTiming();
+        work.resize(encoded.size());
+        std::memcpy(work.data(), encoded.constData(), static_cast<size_t>(encoded.size()));
+        state.ResumeTiming();
+        out = UuDecodeBody(std::move(work));
+        benchmark::DoNotOptimize(out.data());
+        work = std::move(out);
+    }
+    if (work != payload)
+        state.SkipWithError("decoded payload differs");
+    state.SetBytesProcessed(state.iterations() * payload.size());
+}
+
+// The codec as a whole process, file to file, beside the same reads and
+// writes without coding: run in turn, medians and their ratios.
+void WholeProcess(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QByteArray payloadPath = QFile::encodeName(dir.filePath(QStringLiteral("payload")));
+    const QByteArray bodyPath = QFile::encodeName(dir.filePath(QStringLiteral("body")));
+    const QByteArray outPath = QFile::encodeName(dir.filePath(QStringLiteral("out")));
+    {
+        const QByteArray payload = RandomBytes(state.range(0));
+        QFile payloadFile(QFile::decodeName(payloadPath));
+        QFile bodyFile(QFile::decodeName(bodyPath));
+        if (!payloadFile.open(QIODevice::WriteOnly) || !bodyFile.open(QIODevice::WriteOnly)
+            || payloadFile.write(payload) != payload.size()
+            || bodyFile.write(EncodeBytes(payload)) <= 0) {
+            state.SkipWithError("no room for the files");
+            return;
+        }
+    }
+    const auto run = [&](const char* mode, const QByteArray& in) {
+        return RunProgram({ YAZMIRA_CODEC_PROCESS, mode, in.constData(), outPath.constData() });
+    };
+    std::vector<double> encode, encodeFloor, decode, decodeFloor;
+    for (auto _ : state) {
+        const ProgramRun runs[] = { run("encode", payloadPath), run("encode-floor", payloadPath),
+            run("decode", bodyPath), run("decode-floor", bodyPath) };
+        if (std::any_of(
+                std::begin(runs), std::end(runs), [](const ProgramRun& r) { return r.wallMs < 0; }))
+            state.SkipWithError("a run failed");
+        encode.push_back(runs[0].wallMs);
+        encodeFloor.push_back(runs[1].wallMs);
+        decode.push_back(runs[2].wallMs);
+        decodeFloor.push_back(runs[3].wallMs);
+    }
+    state.counters["encode_ms"] = Median(encode);
+    state.counters["encode_floor_ms"] = Median(encodeFloor);
+    state.counters["encode_ratio"] = Median(encode) / Median(encodeFloor);
+    state.counters["decode_ms"] = Median(decode);
+    state.counters["decode_floor_ms"] = Median(decodeFloor);
+    state.counters["decode_ratio"] = Median(decode) / Median(decodeFloor);
+}
+
 // The smallest key derivation libsodium allows: what is left is the cipher.
 constexpr strong::KdfParams kLeastKdf { 1, 8 };
 const QString kPassword = QStringLiteral("şifre");
@@ -129,6 +214,9 @@ constexpr int64_t kLarge = 64 << 20;
 BENCHMARK(Memcpy)->Arg(kSmall)->Arg(kLarge);
 BENCHMARK(Encode)->Arg(kSmall)->Arg(kLarge);
 BENCHMARK(Decode)->Arg(kSmall)->Arg(kLarge);
+BENCHMARK(EncodeInMemory)->Arg(kSmall)->Arg(kLarge);
+BENCHMARK(DecodeInMemory)->Arg(kSmall)->Arg(kLarge);
+BENCHMARK(WholeProcess)->Arg(kLarge)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(StrongEncrypt)->Arg(kSmall)->Arg(kLarge);
 BENCHMARK(StrongDecrypt)->Arg(kSmall)->Arg(kLarge);
 BENCHMARK(StrongKeyDerivation)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -6,53 +6,17 @@
 #include "protected/sifegiris.h"
 #include "shell/MDIFrame.h"
 
-#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTextEdit>
 
 #include "bench_main.h"
+#include "run_program.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <vector>
-
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
-
 namespace {
-
-struct Run {
-    double wallMs = -1;
-    double cpuMs = -1; // user and system time of the program: less noisy
-};
-
-Run RunToEnd(const char* program)
-{
-    char* const argv[] = { const_cast<char*>(program), nullptr };
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0)
-        return {};
-    int status = 0;
-    rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {};
-    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-    return { timer.nsecsElapsed() / 1e6, ms(usage.ru_utime) + ms(usage.ru_stime) };
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // The two programs in turn, so that both meet the same load on a busy
 // machine; the medians and their ratio are reported.
@@ -66,13 +30,13 @@ void StartUp(benchmark::State& state)
     bool bareFirst = true;
     for (auto _ : state) {
         // Each goes first every other turn: the first of a pair pays more.
-        Run b, o;
+        ProgramRun b, o;
         if (bareFirst) {
-            b = RunToEnd(YAZMIRA_STARTUP_BARE);
-            o = RunToEnd(YAZMIRA_STARTUP_PROGRAM);
+            b = RunProgram({ YAZMIRA_STARTUP_BARE });
+            o = RunProgram({ YAZMIRA_STARTUP_PROGRAM });
         } else {
-            o = RunToEnd(YAZMIRA_STARTUP_PROGRAM);
-            b = RunToEnd(YAZMIRA_STARTUP_BARE);
+            o = RunProgram({ YAZMIRA_STARTUP_PROGRAM });
+            b = RunProgram({ YAZMIRA_STARTUP_BARE });
         }
         bareFirst = !bareFirst;
         if (b.wallMs < 0 || o.wallMs < 0)

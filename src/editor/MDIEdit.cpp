@@ -11,7 +11,6 @@
 #include "protected/strong.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -455,11 +454,9 @@ void TEditForm::LegacyProtectedSave(const QString& target)
     // Unsaved until the file is really written.
     Editor->SetModified(true);
 
-    QBuffer input(&payload);
-    input.open(QIODevice::ReadOnly);
     // A protected document is its owner's alone.
     SaveFileAtomically(
-        target, [&input](QIODevice& file) { UuEncodeBody(input, file); }, true);
+        target, [&payload](QIODevice& file) { UuEncodeBody(QByteArrayView(payload), file); }, true);
 }
 
 void TEditForm::StrongSave(const QString& target)

@@ -10,7 +10,6 @@
 #include "protected/codec.h"
 #include "protected/strong.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -98,17 +97,7 @@ void TForm1::LoadPayload(const QString& path)
         m_strongFile = std::move(encoded);
         return;
     }
-    QByteArray decoded;
-    // 45 payload bytes for every 63 file bytes; reserving spares regrowth.
-    decoded.reserve(encoded.size() / 63 * 45 + 64);
-    {
-        QBuffer input(&encoded);
-        input.open(QIODevice::ReadOnly);
-        QBuffer output(&decoded);
-        output.open(QIODevice::WriteOnly);
-        UuDecodeBody(input, output);
-    }
-    m_scratch.LoadBytes(decoded);
+    m_scratch.LoadBytes(UuDecodeBody(std::move(encoded)));
 }
 
 void TForm1::SpeedButton1Click()

@@ -6,16 +6,42 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
+// Every path, each instruction set with streams and with bytes in memory,
+// must give the same; the plain one's result is returned.
+template <typename Apply> QByteArray OnEveryPath(qsizetype size, Apply apply)
+{
+    QByteArray plain;
+    for (const auto most :
+        { CodecInstructions::Scalar, CodecInstructions::Ssse3, CodecInstructions::Avx512Vbmi }) {
+        LimitCodecInstructions(most);
+        const auto [streamed, inMemory] = apply();
+        if (most == CodecInstructions::Scalar)
+            plain = streamed;
+        EXPECT_EQ(streamed, plain) << "size " << size << ", instructions " << int(most);
+        EXPECT_EQ(inMemory, plain) << "size " << size << ", instructions " << int(most);
+    }
+    return plain;
+}
+
 QByteArray Encode(const QByteArray& payload)
 {
-    return EncodeBytes(payload);
+    return OnEveryPath(payload.size(), [&payload] {
+        QByteArray inMemory;
+        QBuffer output(&inMemory);
+        output.open(QIODevice::WriteOnly);
+        UuEncodeBody(QByteArrayView(payload), output);
+        return std::pair { EncodeBytes(payload), inMemory };
+    });
 }
 QByteArray Decode(const QByteArray& encoded)
 {
-    return DecodeBytes(encoded);
+    return OnEveryPath(encoded.size(), [&encoded] {
+        return std::pair { DecodeBytes(encoded), UuDecodeBody(encoded) };
+    });
 }
 
 struct EncodeCase {
@@ -175,6 +201,9 @@ INSTANTIATE_TEST_SUITE_P(Codec, DecodeQuirks,
         // The length character claims 45 bytes; the missing characters count as 0.
         DecodeCase { "ShortDataLineReadsNothingPastItsEnd", "M86)C\r\n",
             QByteArray("abc") + QByteArray(42, '\0') },
+        // ... and gives more than it takes: the lines after it decode intact.
+        DecodeCase { "ShortDataLineThenMore", "M86)C\r\n#86)C\r\n",
+            QByteArray("abc") + QByteArray(42, '\0') + "abc" },
         DecodeCase { "SpaceReadsAsZero", "#    \r\n", QByteArray(3, '\0') },
         // A zero length yields nothing and discards the line after it.
         DecodeCase { "ZeroLengthDiscardsTheNextLine", "`xx\r\n#86)C\r\n!80\r\n", "a" },
@@ -187,6 +216,89 @@ TEST(Codec, LineWithoutLfInTheLookAheadAdvancesSixtyOneBytes)
     // line, and the next line starts 61 bytes on.
     QByteArray in = "#86)C" + QByteArray(56, 'x') + "!80" + QByteArray(186, 'y');
     EXPECT_EQ(Decode(in).left(4), "abca");
+}
+
+// The decoder's reading of lines, written out the slow way: the first LF
+// within 200 bytes ends a line (a CR before it dropped), without one the 200
+// bytes are the line and the next starts 61 bytes on; lines of up to two
+// characters are skipped, a zero length skips the line after it, and the
+// characters a line lacks read as zero.
+QByteArray ReferenceDecode(const QByteArray& in)
+{
+    const auto value
+        = [](char c) { return (static_cast<unsigned>(static_cast<unsigned char>(c)) - 32) & 0x3F; };
+    QByteArray out;
+    qsizetype pos = 0;
+    bool discard = false;
+    while (pos < in.size()) {
+        const qsizetype window = std::min<qsizetype>(200, in.size() - pos);
+        const qsizetype lf = in.indexOf('\n', pos);
+        QByteArray line;
+        if (lf >= 0 && lf < pos + window) {
+            line = in.mid(pos, lf - pos);
+            pos = lf + 1;
+            if (line.endsWith('\r'))
+                line.chop(1);
+        } else {
+            line = in.mid(pos, window);
+            pos += 61;
+        }
+        if (std::exchange(discard, false) || line.size() <= 2)
+            continue;
+        const unsigned n = value(line[0]);
+        discard = n == 0;
+        for (unsigned i = 0; i < n; ++i) {
+            const qsizetype group = 1 + i / 3 * 4;
+            unsigned v = 0;
+            for (qsizetype c = group; c < group + 4; ++c)
+                v = (v << 6) | (c < line.size() ? value(line[c]) : 0);
+            out += static_cast<char>(v >> (16 - 8 * (i % 3)));
+        }
+    }
+    return out;
+}
+
+// Damaged bodies: good lines, short and long ones, stray line ends, lines
+// far longer than the look-ahead, of every size up to past the stream
+// form's read block.
+TEST(Codec, DecodesDamageAsTheLineRulesSay)
+{
+    QRandomGenerator random(1254);
+    const QByteArray good = Encode(QByteArray(4500, 'q'));
+    for (int round = 0; round < 300; ++round) {
+        QByteArray in;
+        const qsizetype size = round < 290 ? random.bounded(3000) : 300000 + random.bounded(300000);
+        while (in.size() < size) {
+            switch (random.bounded(6)) {
+            case 0: // a good stretch, cut anywhere
+                in += good.mid(random.bounded(good.size()), random.bounded(good.size()));
+                break;
+            case 1: // a full-length line, maybe with a line end inside
+            {
+                QByteArray line = "M" + QByteArray(60, '!' + char(random.bounded(64))) + "\r\n";
+                if (random.bounded(3) == 0)
+                    line[random.bounded(line.size())] = '\n';
+                in += line;
+                break;
+            }
+            case 2: // noise
+                for (int i = random.bounded(300); i > 0; --i)
+                    in += static_cast<char>(random.bounded(256));
+                break;
+            case 3:
+                in += random.bounded(2) == 0 ? "\r\n" : "\n";
+                break;
+            case 4: // a zero length
+                in += "`\r\n";
+                break;
+            default: // a line of any claimed length, short of characters
+                in += static_cast<char>(' ' + random.bounded(64));
+                in += QByteArray(random.bounded(70), 'A' + char(random.bounded(26)));
+                in += "\r\n";
+            }
+        }
+        ASSERT_EQ(Decode(in), ReferenceDecode(in)) << "round " << round;
+    }
 }
 
 // A device that fails every read or write.
