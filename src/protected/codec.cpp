@@ -293,6 +293,7 @@ YAZMIRA_VBMI void EncodeFullLinesVbmi(const unsigned char* in, qint64 lines, cha
     const __m512i shifts = _mm512_set1_epi64(0x3036242a1016040a); // bits 10, 4, 22, 16 of each lane
     const __m512i alphabet = _mm512_loadu_si512(kAlphabet.chars.data());
     for (; lines > 0; --lines, in += kChunk, out += kLineBytes) {
+        _mm_prefetch(reinterpret_cast<const char*>(in) + 1024, _MM_HINT_T0);
         const __m512i bytes = _mm512_maskz_loadu_epi8(kPayloadMask, in);
         const __m512i values
             = _mm512_multishift_epi64_epi8(shifts, _mm512_permutexvar_epi8(spread, bytes));
@@ -514,8 +515,10 @@ qint64 DecodeLines(const char* buf, qint64 end, bool eof, LineReader& reader, un
             reader.discardNext = true;
             continue;
         }
+        // (After a line without LF the position may lie past the end.)
         if (inPlace
-            && o + n + kOverread > reinterpret_cast<const unsigned char*>(buf) + reader.pos) {
+            && o + n + kOverread
+                > reinterpret_cast<const unsigned char*>(buf) + std::min(reader.pos, end)) {
             reader.pos = lineStart;
             reader.overtaken = true;
             break;

@@ -207,7 +207,9 @@ INSTANTIATE_TEST_SUITE_P(Codec, DecodeQuirks,
         DecodeCase { "SpaceReadsAsZero", "#    \r\n", QByteArray(3, '\0') },
         // A zero length yields nothing and discards the line after it.
         DecodeCase { "ZeroLengthDiscardsTheNextLine", "`xx\r\n#86)C\r\n!80\r\n", "a" },
-        DecodeCase { "LastLineWithoutLineEnd", "#86)C", "abc" }),
+        DecodeCase { "LastLineWithoutLineEnd", "#86)C", "abc" },
+        DecodeCase {
+            "ShortLastLineWithoutLineEnd", "M86)C", QByteArray("abc") + QByteArray(42, '\0') }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Codec, LineWithoutLfInTheLookAheadAdvancesSixtyOneBytes)
