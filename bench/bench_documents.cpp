@@ -64,7 +64,7 @@ struct Setup {
         QByteArray bytes = payload.SaveBytes();
         QBuffer input(&bytes);
         input.open(QIODevice::ReadOnly);
-        QFile file(kpz);
+        QFile file(formattedKpz);
         file.open(QIODevice::WriteOnly);
         UuEncodeBody(input, file);
     }
@@ -77,6 +77,9 @@ struct Setup {
     TEditForm* strongSource; // strong saves
     QString txt = dir.filePath(QStringLiteral("belge.txt"));
     QString kpz = dir.filePath(QStringLiteral("belge.kpz"));
+    // Apart from belge.kpz, which the saves write: the editor would ask
+    // before overwriting a file changed behind its back.
+    QString formattedKpz = dir.filePath(QStringLiteral("bicimli.kpz"));
     QString strongKpz = dir.filePath(QStringLiteral("guclu.kpz"));
     QByteArray formatted;
 
@@ -146,7 +149,7 @@ void OpenOrdinary(benchmark::State& state)
 void OpenProtected(benchmark::State& state)
 {
     Setup& s = Shared();
-    const QString path = state.range(0) == 2 ? s.strongKpz : s.kpz;
+    const QString path = state.range(0) == 2 ? s.strongKpz : s.formattedKpz;
     for (auto _ : state) {
         s.form1.LoadPayload(path);
         s.form1.LabeledEdit1->setText(QStringLiteral("şifre"));
