@@ -3,15 +3,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QStringDecoder>
 #include <QtEndian>
 
 #include <cerrno>
+#include <cstring>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -55,22 +58,90 @@ QString PrivateFolder()
     return Private(fallback) ? QFile::decodeName(fallback) : QString();
 }
 
-bool SameUser(const QLocalSocket* client)
+bool SameUser(int fd)
 {
     struct ucred peer { };
     socklen_t size = sizeof peer;
-    return ::getsockopt(int(client->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0
-        && peer.uid == ::getuid();
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
+}
+
+int NewSocket()
+{
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+}
+
+// False when the path does not fit a socket address.
+bool AddressOf(const QString& path, sockaddr_un* address)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty() || static_cast<size_t>(native.size()) >= sizeof address->sun_path)
+        return false;
+    *address = {};
+    address->sun_family = AF_UNIX;
+    std::memcpy(address->sun_path, native.constData(), static_cast<size_t>(native.size()));
+    return true;
+}
+
+// Waits at most the time-out for `fd` to be ready for `events`.
+bool WaitFor(int fd, short events)
+{
+    pollfd watched { fd, events, 0 };
+    int ready;
+    do
+        ready = ::poll(&watched, 1, kTimeoutMs);
+    while (ready < 0 && errno == EINTR);
+    return ready == 1 && (watched.revents & (events | POLLHUP | POLLERR)) != 0;
+}
+
+enum class Connection { Made, Nobody, NoAnswer };
+
+Connection Connect(int fd, const QString& path)
+{
+    sockaddr_un address;
+    if (!AddressOf(path, &address))
+        return Connection::NoAnswer;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return Connection::Made;
+    if (errno == ENOENT || errno == ECONNREFUSED)
+        return Connection::Nobody;
+    if (errno == EINPROGRESS && WaitFor(fd, POLLOUT)) {
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0)
+            return error == 0           ? Connection::Made
+                : error == ECONNREFUSED ? Connection::Nobody
+                                        : Connection::NoAnswer;
+    }
+    // EAGAIN: a full queue, a program too busy to accept.
+    return Connection::NoAnswer;
+}
+
+bool SendAll(int fd, const QByteArray& bytes)
+{
+    for (qsizetype at = 0; at < bytes.size();) {
+        const ssize_t sent = ::send(
+            fd, bytes.constData() + at, static_cast<size_t>(bytes.size() - at), MSG_NOSIGNAL);
+        if (sent > 0)
+            at += sent;
+        else if (sent < 0 && errno == EINTR)
+            continue;
+        else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(fd, POLLOUT))
+            continue;
+        else
+            return false;
+    }
+    return true;
 }
 
 // Nothing listens there: connecting is refused outright.
 bool Refused(const QString& path)
 {
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    if (probe.waitForConnected(kTimeoutMs))
+    const int fd = NewSocket();
+    if (fd < 0)
         return false;
-    return probe.error() == QLocalSocket::ConnectionRefusedError;
+    const Connection connection = Connect(fd, path);
+    ::close(fd);
+    return connection == Connection::Nobody;
 }
 
 } // namespace
@@ -127,14 +198,28 @@ Parsed Decode(const QByteArray& bytes, QStringList* files, qsizetype* used)
 
 } // namespace handover
 
+struct SingleInstance::Client {
+    QSocketNotifier* notifier = nullptr;
+    QByteArray bytes;
+    QStringList files;
+    bool answered = false;
+};
+
 SingleInstance::SingleInstance(QObject* parent)
     : QObject(parent)
-    , m_server(new QLocalServer(this))
 {
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    while (!m_clients.empty())
+        Drop(m_clients.begin()->first);
+    if (m_listener >= 0) {
+        delete m_accepting;
+        ::close(m_listener);
+        QFile::remove(m_path);
+    }
+}
 
 QString SingleInstance::SocketPath()
 {
@@ -149,27 +234,24 @@ SingleInstance::Handed SingleInstance::SendToRunning(const QStringList& files)
     const QString path = SocketPath();
     if (path.isEmpty())
         return Handed::Unreachable;
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(kTimeoutMs)) {
-        const auto error = socket.error();
-        return error == QLocalSocket::ServerNotFoundError
-                || error == QLocalSocket::ConnectionRefusedError
-            ? Handed::NoneRunning
-            : Handed::Unreachable;
+    const int fd = NewSocket();
+    if (fd < 0)
+        return Handed::Unreachable;
+    const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
+    switch (Connect(fd, path)) {
+    case Connection::Nobody:
+        return Handed::NoneRunning;
+    case Connection::NoAnswer:
+        return Handed::Unreachable;
+    case Connection::Made:
+        break;
     }
-    socket.write(handover::Encode(files));
     // "+" says the files arrived whole, "!" that we know it: a program too
     // busy to answer in time drops them once it sees we have gone.
-    if (!socket.waitForBytesWritten(kTimeoutMs) || !socket.waitForReadyRead(kTimeoutMs)
-        || socket.read(1) != "+") {
-        socket.abort();
+    char answer = 0;
+    if (!SendAll(fd, handover::Encode(files)) || !WaitFor(fd, POLLIN)
+        || ::recv(fd, &answer, 1, 0) != 1 || answer != '+' || !SendAll(fd, "!"))
         return Handed::Unreachable;
-    }
-    socket.write("!");
-    if (!socket.waitForBytesWritten(kTimeoutMs))
-        return Handed::Unreachable;
-    socket.disconnectFromServer();
     return Handed::Delivered;
 }
 
@@ -177,65 +259,121 @@ bool SingleInstance::Listen(std::function<void(const QStringList&)> open)
 {
     m_open = std::move(open);
     const QString path = SocketPath();
-    if (path.isEmpty())
+    sockaddr_un address;
+    if (path.isEmpty() || !AddressOf(path, &address) || m_listener >= 0)
         return false;
     // Only a socket that refuses connections is left over; one that answers
-    // slowly belongs to a busy program and stays. (QLocalServer would put its
-    // own in place of either.)
+    // slowly belongs to a busy program and stays.
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         if (!Refused(path))
             return false;
-        QLocalServer::removeServer(path);
+        QFile::remove(path);
     }
-    if (!m_server->listen(path))
+    const int fd = NewSocket();
+    if (fd < 0)
         return false;
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* client = m_server->nextPendingConnection()) {
-            connect(client, &QLocalSocket::disconnected, this, [this, client] {
-                m_pending.remove(client);
-                client->deleteLater();
-            });
-            if (!SameUser(client)) {
-                client->abort();
-                continue;
-            }
-            connect(client, &QLocalSocket::readyRead, this, [this, client] { Receive(client); });
-        }
-    });
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (::chmod(address.sun_path, 0600) != 0 || ::listen(fd, 16) != 0) {
+        ::close(fd);
+        QFile::remove(path);
+        return false;
+    }
+    m_listener = fd;
+    m_path = path;
+    m_accepting = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_accepting, &QSocketNotifier::activated, this, [this] { Accept(); });
     return true;
 }
 
-void SingleInstance::Receive(QLocalSocket* client)
+void SingleInstance::Accept()
 {
-    Pending& pending = m_pending[client];
-    pending.bytes += client->read(handover::kMaxMessage + 1 - pending.bytes.size());
-    if (!pending.answered) {
-        qsizetype used = 0;
-        switch (handover::Decode(pending.bytes, &pending.files, &used)) {
-        case handover::Parsed::Incomplete:
-            if (pending.bytes.size() > handover::kMaxMessage)
-                client->abort();
-            return;
-        case handover::Parsed::Invalid:
-            client->abort();
-            return;
-        case handover::Parsed::Complete:
-            pending.bytes.remove(0, used);
-            pending.answered = true;
-            client->write("+");
-            client->flush();
+    for (;;) {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            return; // none left waiting
+        }
+        if (!SameUser(fd)) {
+            ::close(fd);
+            continue;
+        }
+        auto client = std::make_unique<Client>();
+        client->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(client->notifier, &QSocketNotifier::activated, this, [this, fd] { Receive(fd); });
+        m_clients[fd] = std::move(client);
+    }
+}
+
+void SingleInstance::Drop(int fd)
+{
+    const auto found = m_clients.find(fd);
+    if (found == m_clients.end())
+        return;
+    // Called from the notifier's own signal: it goes later, and off first so
+    // that a new client may get the same descriptor meanwhile.
+    found->second->notifier->setEnabled(false);
+    found->second->notifier->deleteLater();
+    ::close(fd);
+    m_clients.erase(found);
+}
+
+void SingleInstance::Receive(int fd)
+{
+    const auto found = m_clients.find(fd);
+    if (found == m_clients.end())
+        return;
+    Client& client = *found->second;
+    // What has arrived, up to a byte more than a message may hold.
+    bool closed = false;
+    char chunk[4096];
+    while (client.bytes.size() <= handover::kMaxMessage) {
+        const qsizetype room = handover::kMaxMessage + 1 - client.bytes.size();
+        const ssize_t got
+            = ::recv(fd, chunk, static_cast<size_t>(std::min<qsizetype>(room, sizeof chunk)), 0);
+        if (got > 0)
+            client.bytes.append(chunk, got);
+        else if (got < 0 && errno == EINTR)
+            continue;
+        else {
+            closed = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
             break;
         }
     }
-    if (pending.bytes.isEmpty())
-        return;
-    if (pending.bytes.front() != '!') {
-        client->abort();
+    if (!client.answered) {
+        qsizetype used = 0;
+        switch (handover::Decode(client.bytes, &client.files, &used)) {
+        case handover::Parsed::Incomplete:
+            if (closed || client.bytes.size() > handover::kMaxMessage)
+                Drop(fd);
+            return;
+        case handover::Parsed::Invalid:
+            Drop(fd);
+            return;
+        case handover::Parsed::Complete:
+            client.bytes.remove(0, used);
+            client.answered = true;
+            if (::send(fd, "+", 1, MSG_NOSIGNAL) != 1) {
+                Drop(fd);
+                return;
+            }
+            break;
+        }
+    }
+    if (client.bytes.isEmpty()) {
+        if (closed)
+            Drop(fd);
         return;
     }
-    const QStringList files = pending.files;
-    m_pending.remove(client);
-    client->disconnectFromServer();
+    if (client.bytes.front() != '!') {
+        Drop(fd);
+        return;
+    }
+    const QStringList files = client.files;
+    Drop(fd);
     m_open(files);
 }
 

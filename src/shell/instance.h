@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QHash>
 #include <QObject>
 #include <QStringList>
 
 #include <functional>
+#include <map>
+#include <memory>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 // The hand-over message: a magic, the count of names, then each name as its
 // length and its UTF-8 bytes (little-endian 32-bit numbers), so that any
@@ -28,6 +28,8 @@ Parsed Decode(const QByteArray& bytes, QStringList* files, qsizetype* used);
 
 // One program per desktop session: a second start hands its files to the
 // running one over a local socket in a folder only the user can enter.
+// (Plain sockets: Qt's local sockets would bring the network module, and
+// with it Kerberos and proxy libraries, into every start.)
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -51,15 +53,15 @@ public:
     bool Listen(std::function<void(const QStringList&)> open);
 
 private:
-    void Receive(QLocalSocket* client);
+    struct Client;
+    void Accept();
+    void Receive(int fd);
+    void Drop(int fd);
 
-    struct Pending {
-        QByteArray bytes;
-        QStringList files;
-        bool answered = false;
-    };
-    QLocalServer* m_server;
-    QHash<QLocalSocket*, Pending> m_pending;
+    int m_listener = -1;
+    QString m_path;
+    QSocketNotifier* m_accepting = nullptr;
+    std::map<int, std::unique_ptr<Client>> m_clients;
     std::function<void(const QStringList&)> m_open;
 };
 
