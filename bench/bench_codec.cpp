@@ -36,9 +36,12 @@ void Memcpy(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * payload.size());
 }
 
+// Second argument 0: from a stream; 1: the payload read where it lies, as
+// the program encodes.
 void Encode(benchmark::State& state)
 {
     QByteArray payload = RandomBytes(state.range(0));
+    const bool inMemory = state.range(1) == 1;
     QBuffer input(&payload);
     input.open(QIODevice::ReadOnly);
     QByteArray out;
@@ -47,7 +50,10 @@ void Encode(benchmark::State& state)
     output.open(QIODevice::ReadWrite);
     for (auto _ : state) {
         output.seek(0);
-        UuEncodeBody(input, output);
+        if (inMemory)
+            UuEncodeBody(QByteArrayView(payload), output);
+        else
+            UuEncodeBody(input, output);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(state.iterations() * payload.size());
@@ -74,23 +80,7 @@ void Decode(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * payload.size());
 }
 
-// The forms the program uses: the payload read where it lies, the body
-// decoded into a new array.
-void EncodeInMemory(benchmark::State& state)
-{
-    const QByteArray payload = RandomBytes(state.range(0));
-    QByteArray out;
-    out.reserve(payload.size() * 63 / 45 + 64);
-    QBuffer output(&out);
-    output.open(QIODevice::ReadWrite);
-    for (auto _ : state) {
-        output.seek(0);
-        UuEncodeBody(QByteArrayView(payload), output);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(state.iterations() * payload.size());
-}
-
+// The form the program uses: the body decoded in the array it was read into.
 void DecodeInMemory(benchmark::State& state)
 {
     const QByteArray payload = RandomBytes(state.range(0));
@@ -212,9 +202,8 @@ constexpr int64_t kLarge = 64 << 20;
 } // namespace
 
 BENCHMARK(Memcpy)->Arg(kSmall)->Arg(kLarge);
-BENCHMARK(Encode)->Arg(kSmall)->Arg(kLarge);
+BENCHMARK(Encode)->ArgsProduct({ { kSmall, kLarge }, { 0, 1 } });
 BENCHMARK(Decode)->Arg(kSmall)->Arg(kLarge);
-BENCHMARK(EncodeInMemory)->Arg(kSmall)->Arg(kLarge);
 BENCHMARK(DecodeInMemory)->Arg(kSmall)->Arg(kLarge);
 BENCHMARK(WholeProcess)->Arg(kLarge)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(StrongEncrypt)->Arg(kSmall)->Arg(kLarge);
