@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -428,28 +427,6 @@ void Rewind(QIODevice& output)
         throw YazmiraError(QStringLiteral("Stream write error"));
 }
 
-// The first LF in line[0, window). Nearly always within the first 64
-// bytes: looked for there inline, without a call.
-inline const char* FindLf(const char* line, qint64 window)
-{
-#ifdef YAZMIRA_SSSE3
-    if (window >= 64) {
-        const __m128i lf = _mm_set1_epi8('\n');
-        std::uint64_t found = 0;
-        for (int i = 0; i < 4; ++i) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 16 * i));
-            const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
-            found |= std::uint64_t { bits } << (16 * i);
-        }
-        if (found != 0)
-            return line + std::countr_zero(found);
-        return static_cast<const char*>(
-            std::memchr(line + 64, '\n', static_cast<size_t>(window - 64)));
-    }
-#endif
-    return static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(window)));
-}
-
 constexpr qint64 kLineRoom = 64; // the most one line writes, vector overrun included
 
 struct LineReader {
@@ -491,7 +468,8 @@ qint64 DecodeLines(const char* buf, qint64 end, bool eof, LineReader& reader, un
         }
 #endif
         const qint64 window = std::min<qint64>(kLookAhead, end - reader.pos);
-        const char* lf = FindLf(line, window);
+        const auto* lf
+            = static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(window)));
         qint64 lineLen;
         if (lf != nullptr) {
             lineLen = lf - line;

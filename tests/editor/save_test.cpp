@@ -17,11 +17,40 @@ namespace {
 
 using Answer = DialogProvider::Answer;
 
+// Runs a command; false when it could not be run or failed.
+bool RunCommand(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
 class Saving : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     Program p;
+    QString mounted;
     QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    // A 64 KiB file system for the test, gone after it; empty where none can
+    // be mounted (it takes root).
+    QString MountSmallDisk()
+    {
+        const QString small = Path("small");
+        QDir().mkpath(small);
+        if (geteuid() != 0
+            || !RunCommand(QStringLiteral("mount"),
+                { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                    QStringLiteral("size=64k"), QStringLiteral("tmpfs"), small }))
+            return {};
+        mounted = small;
+        return small;
+    }
+    void TearDown() override
+    {
+        if (!mounted.isEmpty())
+            RunCommand(QStringLiteral("umount"), { mounted });
+    }
     TEditForm* EditorWith(const QString& text)
     {
         TEditForm* editor = p.frame.NewEditor();
@@ -376,25 +405,11 @@ TEST_F(Saving, FolderAsTargetIsReported)
     }
 }
 
-// Runs a command; false when it could not be run or failed.
-bool RunCommand(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-}
-
 TEST_F(Saving, FullDiskKeepsTheOldFile)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to mount a small file system";
-    const QString small = Path("small");
-    QDir().mkpath(small);
-    if (!RunCommand(QStringLiteral("mount"),
-            { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                QStringLiteral("size=64k"), QStringLiteral("tmpfs"), small }))
-        GTEST_SKIP() << "cannot mount tmpfs here";
+    const QString small = MountSmallDisk();
+    if (small.isEmpty())
+        GTEST_SKIP() << "a small file system cannot be mounted here (it takes root)";
     const QString target = small + QStringLiteral("/eski.txt");
     const QString kpz = small + QStringLiteral("/eski.kpz");
     WriteBytes(target, "eski metin");
@@ -416,7 +431,6 @@ TEST_F(Saving, FullDiskKeepsTheOldFile)
     EXPECT_EQ(p.dialogs.Errors().size(), 2);
     EXPECT_EQ(ReadBytes(kpz), "#86)C\r\n`\r\n");
     EXPECT_TRUE(editor->Editor->Modified());
-    RunCommand(QStringLiteral("umount"), { small });
 }
 
 // A small document fits the file's write buffer: the disk is written only
@@ -426,14 +440,9 @@ class FullDiskSmallSave : public Saving, public ::testing::WithParamInterface<in
 
 TEST_P(FullDiskSmallSave, IsReportedAndWritesNothing)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to mount a small file system";
-    const QString small = Path("small");
-    QDir().mkpath(small);
-    if (!RunCommand(QStringLiteral("mount"),
-            { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                QStringLiteral("size=64k"), QStringLiteral("tmpfs"), small }))
-        GTEST_SKIP() << "cannot mount tmpfs here";
+    const QString small = MountSmallDisk();
+    if (small.isEmpty())
+        GTEST_SKIP() << "a small file system cannot be mounted here (it takes root)";
     // Every block taken.
     RunCommand(QStringLiteral("dd"),
         { QStringLiteral("if=/dev/zero"), QStringLiteral("of=") + small + QStringLiteral("/dolu"),
@@ -450,7 +459,6 @@ TEST_P(FullDiskSmallSave, IsReportedAndWritesNothing)
     EXPECT_EQ(QDir(small).entryList(QDir::Files), QStringList { QStringLiteral("dolu") });
     EXPECT_TRUE(editor->Editor->Modified());
     strong::SetSaveKdf(strong::kDefaultKdf);
-    RunCommand(QStringLiteral("umount"), { small });
 }
 
 INSTANTIATE_TEST_SUITE_P(
