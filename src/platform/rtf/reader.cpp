@@ -251,11 +251,13 @@ public:
                 if (!CloseGroup())
                     break;
             } else if (c == '\\') {
-                ++m_p;
-                Control();
+                if (!PlainText()) {
+                    ++m_p;
+                    Control();
+                }
             } else if (c == '\r' || c == '\n') {
                 ++m_p;
-            } else {
+            } else if (!PlainText()) {
                 const char* start = m_p;
                 while (m_p < m_end && *m_p != '{' && *m_p != '}' && *m_p != '\\' && *m_p != '\r'
                     && *m_p != '\n')
@@ -539,6 +541,72 @@ private:
     }
 
     // --- text ---------------------------------------------------------------
+    // Most of a document is text and \'hh escapes in a single-byte page with
+    // nothing to skip: decoded here in one pass with one run check, instead of
+    // a trip through the general path per byte and per escape. Returns false,
+    // having read nothing, when the general path must take what is next.
+    bool PlainText()
+    {
+        if (m_state.dest != Dest::Text || m_skipChars > 0 || !m_hexBytes.isEmpty())
+            return false;
+        if (*m_p == '\\' && !HexEscapeAt(m_p))
+            return false;
+        const CodePageDecoder& decoder = Decoder();
+        if (!decoder.singleByte())
+            return false;
+        BeginText();
+        static constexpr std::array<bool, 256> kStop = [] {
+            std::array<bool, 256> stop {};
+            for (const unsigned char c : { '\\', '{', '}', '\r', '\n' })
+                stop[c] = true;
+            return stop;
+        }();
+        std::array<char16_t, 4096> chunk;
+        std::size_t used = 0;
+        while (m_p < m_end) {
+            // Each byte makes at most one character, so a stretch this long fits.
+            const char* const stop
+                = m_p + std::min<std::ptrdiff_t>(m_end - m_p, std::ptrdiff_t(chunk.size() - used));
+            while (m_p < stop) {
+                const auto byte = static_cast<unsigned char>(*m_p);
+                if (kStop[byte])
+                    break;
+                const char16_t ch = decoder.Map(byte).unicode();
+                // The single-byte pages hold no structure characters, so only
+                // control characters other than tab are left out.
+                chunk[used] = ch;
+                used += (ch >= 0x20 || ch == u'\t') ? 1 : 0;
+                ++m_p;
+            }
+            if (used + 1 >= chunk.size()) {
+                m_run.append(reinterpret_cast<const QChar*>(chunk.data()), qsizetype(used));
+                used = 0;
+            }
+            if (m_p == stop)
+                continue;
+            const char c = *m_p;
+            if (c == '\r' || c == '\n') {
+                ++m_p;
+                continue;
+            }
+            if (c != '\\' || !HexEscapeAt(m_p))
+                break;
+            const char16_t ch
+                = decoder.Map(static_cast<unsigned char>(HexValue(m_p[2]) * 16 + HexValue(m_p[3])))
+                      .unicode();
+            m_p += 4;
+            chunk[used] = ch;
+            used += (ch >= 0x20 || ch == u'\t') ? 1 : 0;
+        }
+        m_run.append(reinterpret_cast<const QChar*>(chunk.data()), qsizetype(used));
+        return true;
+    }
+
+    bool HexEscapeAt(const char* p) const
+    {
+        return m_end - p >= 4 && p[1] == '\'' && HexValue(p[2]) >= 0 && HexValue(p[3]) >= 0;
+    }
+
     void TextBytes(const char* bytes, qsizetype size)
     {
         FlushHex();
@@ -567,6 +635,7 @@ private:
         }
         BeginText();
         Decoder().Append(m_run, bytes, size);
+        m_runUnchecked = true;
     }
 
     void HexByte(char byte)
@@ -587,6 +656,7 @@ private:
         if (decoder.singleByte()) {
             BeginText();
             m_run.append(decoder.Map(static_cast<unsigned char>(byte)));
+            m_runUnchecked = true;
             return;
         }
         // Multi-byte pages: a character may span several \'hh escapes.
@@ -600,6 +670,7 @@ private:
         const QByteArray bytes = std::exchange(m_hexBytes, QByteArray());
         BeginText();
         Decoder().Append(m_run, bytes.constData(), bytes.size());
+        m_runUnchecked = true;
     }
 
     void AppendChar(char16_t ch)
@@ -607,7 +678,8 @@ private:
         if (m_state.dest != Dest::Text)
             return;
         BeginText();
-        m_run.append(QChar(ch));
+        if (IsText(ch))
+            m_run.append(QChar(ch));
     }
 
     const CodePageDecoder& Decoder()
@@ -700,10 +772,25 @@ private:
             if (props.color >= 0 && static_cast<std::size_t>(props.color) < m_colors.size()
                 && m_colors[static_cast<std::size_t>(props.color)].has_value())
                 format.setForeground(*m_colors[static_cast<std::size_t>(props.color)]);
+            WarmHash(format);
         }
         m_lastProps = props;
         m_lastFormat = &it->second;
         return it->second;
+    }
+
+    // Qt caches a format's hash in its shared data only once something asks
+    // for it, and the cursor copies the format on every insertion: without a
+    // cached hash each insertion hashes every property again. Comparing with
+    // an unrelated format is the public way to have it computed.
+    static void WarmHash(const QTextCharFormat& format)
+    {
+        static const QTextCharFormat probe = [] {
+            QTextCharFormat f;
+            f.setProperty(QTextFormat::UserProperty, true);
+            return f;
+        }();
+        [[maybe_unused]] const bool same = format == probe;
     }
 
     void BeginText()
@@ -734,12 +821,14 @@ private:
 
     void FlushRun()
     {
-        m_run.removeIf([](QChar c) { return !IsText(c.unicode()); });
+        if (m_runUnchecked)
+            m_run.removeIf([](QChar c) { return !IsText(c.unicode()); });
+        m_runUnchecked = false;
         if (m_runOpen && !m_run.isEmpty()) {
             m_cursor.insertText(m_run, Format(m_runProps));
             ++m_runsInBlock;
         }
-        m_run.clear();
+        m_run.truncate(0); // keeps its capacity for the next run
         m_runOpen = false;
     }
 
@@ -795,6 +884,7 @@ private:
     QByteArray m_hexBytes;
 
     QString m_run;
+    bool m_runUnchecked = false; // may hold characters that are not text
     CharProps m_runProps;
     bool m_runOpen = false;
     bool m_pendingBreak = false;
