@@ -58,7 +58,11 @@ const std::array<QChar, 256>* TableFor(int codePage)
         for (int i = 0; i < 256; ++i) {
             // Without a converter, or for bytes the page leaves undefined,
             // fall back to Latin-1 so every byte still yields a character.
-            (*table)[i] = text.size() == 256 ? text.at(i) : QChar(i);
+            QChar ch = text.size() == 256 ? text.at(i) : QChar(i);
+            // Readers take the bytes from 0x20 up as text without a look.
+            if (i >= 0x20 && ch.unicode() < 0x20)
+                ch = QChar(QChar::ReplacementCharacter);
+            (*table)[i] = ch;
         }
         tables[slot] = std::move(table);
     });

@@ -18,7 +18,8 @@ public:
     explicit CodePageDecoder(int codePage);
     int codePage() const { return m_codePage; }
     bool singleByte() const { return m_table != nullptr; }
-    // Only valid when singleByte().
+    // Only valid when singleByte(). Bytes from 0x20 up map to characters
+    // from U+0020 up.
     QChar Map(unsigned char byte) const { return (*m_table)[byte]; }
     void Append(QString& out, const char* bytes, qsizetype size) const;
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <optional>
@@ -42,7 +43,20 @@ struct CharProps {
     bool italic = false;
     bool underline = false;
     bool strike = false;
-    auto operator<=>(const CharProps&) const = default;
+    bool operator==(const CharProps&) const = default;
+};
+
+struct CharPropsHash {
+    std::size_t operator()(const CharProps& p) const
+    {
+        const std::uint64_t flags = (p.bold ? 1U : 0U) | (p.italic ? 2U : 0U)
+            | (p.underline ? 4U : 0U) | (p.strike ? 8U : 0U);
+        std::uint64_t h = static_cast<std::uint32_t>(p.font);
+        h = h * 0x9E3779B97F4A7C15ULL + static_cast<std::uint32_t>(p.halfPoints);
+        h = h * 0x9E3779B97F4A7C15ULL + static_cast<std::uint32_t>(p.color);
+        h = h * 0x9E3779B97F4A7C15ULL + flags;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
 };
 
 struct GroupState {
@@ -89,6 +103,7 @@ enum class Word {
     Uc,
     U,
     Skip,
+    Bin,
     Char,
     Break,
     Cell,
@@ -119,7 +134,8 @@ public:
             const Slot& slot = m_slots[at];
             if (slot.word.empty())
                 return nullptr;
-            if (slot.word == word)
+            if (slot.word.size() == word.size()
+                && std::equal(word.begin(), word.end(), slot.word.begin()))
                 return &slot.info;
         }
     }
@@ -173,6 +189,7 @@ const WordTable& Words()
             { "fs", { Word::Fs } },
             { "uc", { Word::Uc } },
             { "u", { Word::U } },
+            { "bin", { Word::Bin } },
             { "page", { Word::Break } },
             { "sect", { Word::Break } },
             { "row", { Word::Break } },
@@ -210,22 +227,38 @@ const WordTable& Words()
 
 bool IsLetter(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return static_cast<unsigned char>((static_cast<unsigned char>(c) | 0x20) - 'a') < 26;
 }
 bool IsDigit(char c)
 {
-    return c >= '0' && c <= '9';
+    return static_cast<unsigned char>(c - '0') < 10;
 }
+
+constexpr std::array<std::int8_t, 256> kHexValues = [] {
+    std::array<std::int8_t, 256> values {};
+    for (int c = 0; c < 256; ++c) {
+        values[c] = c >= '0' && c <= '9' ? c - '0'
+            : c >= 'a' && c <= 'f'       ? c - 'a' + 10
+            : c >= 'A' && c <= 'F'       ? c - 'A' + 10
+                                         : -1;
+    }
+    return values;
+}();
+
 int HexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return kHexValues[static_cast<unsigned char>(c)];
 }
+
+// Bytes that end a stretch of plain text: structure, and the control
+// characters, which are never text themselves (a tab is).
+constexpr std::array<bool, 256> kEndsText = [] {
+    std::array<bool, 256> ends {};
+    for (int c = 0; c < 0x20; ++c)
+        ends[c] = c != '\t';
+    ends['\\'] = ends['{'] = ends['}'] = true;
+    return ends;
+}();
 
 class Reader {
 public:
@@ -251,7 +284,7 @@ public:
                 if (!CloseGroup())
                     break;
             } else if (c == '\\') {
-                if (!PlainText()) {
+                if (m_p + 1 == m_end || m_p[1] != '\'' || !PlainText()) {
                     ++m_p;
                     Control();
                 }
@@ -313,30 +346,32 @@ private:
             return;
         const char c = *m_p;
         if (IsLetter(c)) {
-            const char* start = m_p;
-            while (m_p < m_end && IsLetter(*m_p))
-                ++m_p;
-            const auto length = static_cast<std::size_t>(m_p - start);
+            const char* const start = m_p;
+            const char* p = m_p + 1;
+            while (p < m_end && IsLetter(*p))
+                ++p;
+            const auto length = static_cast<std::size_t>(p - start);
             bool hasParam = false;
             bool negative = false;
             long long value = 0;
-            if (m_p + 1 < m_end && *m_p == '-' && IsDigit(m_p[1])) {
+            if (p + 1 < m_end && *p == '-' && IsDigit(p[1])) {
                 negative = true;
-                ++m_p;
+                ++p;
             }
-            while (m_p < m_end && IsDigit(*m_p)) {
+            while (p < m_end && IsDigit(*p)) {
                 hasParam = true;
                 if (value <= std::numeric_limits<int>::max())
-                    value = value * 10 + (*m_p - '0');
-                ++m_p;
+                    value = value * 10 + (*p - '0');
+                ++p;
             }
-            if (m_p < m_end && *m_p == ' ')
-                ++m_p;
+            if (p < m_end && *p == ' ')
+                ++p;
+            m_p = p;
             value = std::min<long long>(value, std::numeric_limits<int>::max());
             const int param = static_cast<int>(negative ? -value : value);
-            const std::string_view word
-                = length <= kMaxWord ? std::string_view(start, length) : std::string_view();
-            if (word == "bin") {
+            const WordInfo* const known
+                = length <= kMaxWord ? Words().Find(std::string_view(start, length)) : nullptr;
+            if (known != nullptr && known->word == Word::Bin) {
                 // Raw bytes follow; they are never text we show.
                 FlushHex();
                 const long long skip = std::max(0, param);
@@ -345,7 +380,7 @@ private:
                     --m_skipChars;
                 return;
             }
-            ControlWord(word, hasParam, param);
+            ControlWord(known, hasParam, param);
             return;
         }
         ++m_p;
@@ -390,15 +425,12 @@ private:
         }
     }
 
-    void ControlWord(std::string_view word, bool hasParam, int param)
+    void ControlWord(const WordInfo* known, bool hasParam, int param)
     {
         FlushHex();
         if (ConsumeFallback())
             return;
-        if (m_state.dest == Dest::Skip)
-            return;
-        const WordInfo* const known = word.empty() ? nullptr : Words().Find(word);
-        if (known == nullptr)
+        if (m_state.dest == Dest::Skip || known == nullptr)
             return;
         const bool on = !hasParam || param != 0;
         switch (known->word) {
@@ -528,6 +560,8 @@ private:
         case Word::Skip:
             m_state.dest = Dest::Skip;
             break;
+        case Word::Bin:
+            break; // taken before
         }
     }
 
@@ -555,48 +589,38 @@ private:
         if (!decoder.singleByte())
             return false;
         BeginText();
-        static constexpr std::array<bool, 256> kStop = [] {
-            std::array<bool, 256> stop {};
-            for (const unsigned char c : { '\\', '{', '}', '\r', '\n' })
-                stop[c] = true;
-            return stop;
-        }();
         std::array<char16_t, 4096> chunk;
         std::size_t used = 0;
         while (m_p < m_end) {
             // Each byte makes at most one character, so a stretch this long fits.
             const char* const stop
                 = m_p + std::min<std::ptrdiff_t>(m_end - m_p, std::ptrdiff_t(chunk.size() - used));
-            while (m_p < stop) {
-                const auto byte = static_cast<unsigned char>(*m_p);
-                if (kStop[byte])
-                    break;
-                const char16_t ch = decoder.Map(byte).unicode();
-                // The single-byte pages hold no structure characters, so only
-                // control characters other than tab are left out.
-                chunk[used] = ch;
-                used += (ch >= 0x20 || ch == u'\t') ? 1 : 0;
-                ++m_p;
-            }
+            // Single-byte pages map bytes from 0x20 up to text characters.
+            const char* p = m_p;
+            while (p < stop && !kEndsText[static_cast<unsigned char>(*p)])
+                chunk[used++] = decoder.Map(static_cast<unsigned char>(*p++)).unicode();
+            m_p = p;
             if (used + 1 >= chunk.size()) {
                 m_run.append(reinterpret_cast<const QChar*>(chunk.data()), qsizetype(used));
                 used = 0;
             }
             if (m_p == stop)
                 continue;
-            const char c = *m_p;
-            if (c == '\r' || c == '\n') {
-                ++m_p;
-                continue;
-            }
-            if (c != '\\' || !HexEscapeAt(m_p))
+            char16_t ch;
+            if (*m_p == '\\') {
+                if (!HexEscapeAt(m_p))
+                    break;
+                ch = decoder
+                         .Map(static_cast<unsigned char>(HexValue(m_p[2]) * 16 + HexValue(m_p[3])))
+                         .unicode();
+                m_p += 4;
+            } else if (*m_p == '{' || *m_p == '}') {
                 break;
-            const char16_t ch
-                = decoder.Map(static_cast<unsigned char>(HexValue(m_p[2]) * 16 + HexValue(m_p[3])))
-                      .unicode();
-            m_p += 4;
-            chunk[used] = ch;
-            used += (ch >= 0x20 || ch == u'\t') ? 1 : 0;
+            } else {
+                ch = decoder.Map(static_cast<unsigned char>(*m_p++)).unicode();
+            }
+            if (IsText(ch))
+                chunk[used++] = ch;
         }
         m_run.append(reinterpret_cast<const QChar*>(chunk.data()), qsizetype(used));
         return true;
@@ -889,7 +913,7 @@ private:
     bool m_runOpen = false;
     bool m_pendingBreak = false;
 
-    std::map<CharProps, QTextCharFormat> m_formats;
+    std::unordered_map<CharProps, QTextCharFormat, CharPropsHash> m_formats;
     CharProps m_lastProps;
     const QTextCharFormat* m_lastFormat = nullptr;
 };
