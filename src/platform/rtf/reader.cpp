@@ -370,7 +370,7 @@ private:
             value = std::min<long long>(value, std::numeric_limits<int>::max());
             const int param = static_cast<int>(negative ? -value : value);
             const WordInfo* const known
-                = length <= kMaxWord ? Words().Find(std::string_view(start, length)) : nullptr;
+                = length <= kMaxWord ? m_words.Find(std::string_view(start, length)) : nullptr;
             if (known != nullptr && known->word == Word::Bin) {
                 // Raw bytes follow; they are never text we show.
                 FlushHex();
@@ -882,6 +882,7 @@ private:
     const char* m_p;
     const char* m_end;
     QTextCursor m_cursor;
+    const WordTable& m_words = Words();
 
     GroupState m_state;
     std::vector<GroupState> m_stack;
