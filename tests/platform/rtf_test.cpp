@@ -291,7 +291,13 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfReaderText,
             QStringLiteral("あ") },
         ReaderCase { "BinarySkipped", "{\\rtf1 a{\\bin3 }}}b}}", QStringLiteral("ab") },
         ReaderCase { "TrailingBytesAfterTheEnd", QByteArray("{\\rtf1 a}\0garbage", 17),
-            QStringLiteral("a") }),
+            QStringLiteral("a") },
+        ReaderCase { "ControlBytesAreNotText", "{\\rtf1 a\x01\\'01b\\'09c\r\nd\x1f\te}",
+            QStringLiteral("ab\tcd\te") },
+        // Text is decoded in stretches of a few thousand characters.
+        ReaderCase { "LongTextKeepsEveryCharacter",
+            "{\\rtf1\\ansi " + QByteArray("ab\\'fe").repeated(3000) + "\\'fe}",
+            QStringLiteral("abş").repeated(3000) + QStringLiteral("ş") }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Hostile inputs: none may crash, hang or throw; the text around them survives.
