@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -72,7 +73,7 @@ struct FontEntry {
     bool named = false;
 };
 
-enum class Word {
+enum class Word : std::uint8_t {
     Rtf,
     Ansicpg,
     Deff,
@@ -114,45 +115,67 @@ struct WordInfo {
     char16_t ch = 0;
 };
 
-// The known control words, looked up once per word in the file: a small
-// open-addressing table over a hash of a few bytes, cheaper than hashing the
-// whole word for a general map.
+// The known control words, looked up once per word in the file. Most words
+// have eight letters or fewer: their letters, packed into one integer, are
+// the key, so a lookup is a multiply and a compare or two in a table of 8 KB.
 class WordTable {
 public:
     explicit WordTable(const std::unordered_map<std::string_view, WordInfo>& words)
     {
         for (const auto& [word, info] : words) {
-            std::size_t at = Hash(word);
-            while (!m_slots[at].word.empty())
+            const std::uint64_t head = Pack(word.data(), word.size(), word.data() + word.size());
+            std::size_t at = SlotFor(head, word.size());
+            while (m_slots[at].length != 0)
                 at = (at + 1) & kMask;
-            m_slots[at] = { word, info };
+            m_slots[at] = { head, static_cast<std::uint8_t>(word.size()), info };
+            m_tails[at] = word.substr(std::min<std::size_t>(word.size(), 8));
         }
     }
-    const WordInfo* Find(std::string_view word) const
+
+    // `word`: the letters of a word of at most kMaxWord letters; the input
+    // ends at `end`.
+    const WordInfo* Find(std::string_view word, const char* end) const
     {
-        for (std::size_t at = Hash(word);; at = (at + 1) & kMask) {
+        const std::uint64_t head = Pack(word.data(), word.size(), end);
+        for (std::size_t at = SlotFor(head, word.size());; at = (at + 1) & kMask) {
             const Slot& slot = m_slots[at];
-            if (slot.word.empty())
+            if (slot.length == 0)
                 return nullptr;
-            if (slot.word.size() == word.size()
-                && std::equal(word.begin(), word.end(), slot.word.begin()))
+            if (slot.head == head && slot.length == word.size()
+                && (word.size() <= 8 || word.substr(8) == m_tails[at]))
                 return &slot.info;
         }
     }
 
 private:
-    static constexpr std::size_t kMask = 511; // over twice the words known
-    static std::size_t Hash(std::string_view word)
+    static constexpr std::size_t kMask = 511; // over four times the words known
+
+    // The first eight letters or fewer, in memory order.
+    static std::uint64_t Pack(const char* letters, std::size_t length, const char* end)
     {
-        const auto c = [&word](std::size_t i) { return static_cast<unsigned char>(word[i]); };
-        return (word.size() * 131 + c(0) * 31 + c(word.size() - 1) * 7 + c(word.size() / 2))
-            & kMask;
+        const std::size_t take = std::min<std::size_t>(length, 8);
+        std::uint64_t head = 0;
+        if (end - letters >= 8) {
+            std::memcpy(&head, letters, 8);
+            if (take < 8)
+                head &= (std::uint64_t { 1 } << (8 * take)) - 1;
+        } else {
+            std::memcpy(&head, letters, take);
+        }
+        return head;
     }
+    static std::size_t SlotFor(std::uint64_t head, std::size_t length)
+    {
+        return static_cast<std::size_t>(((head ^ length) * 0x9E3779B97F4A7C15ULL) >> 55) & kMask;
+    }
+
     struct Slot {
-        std::string_view word;
+        std::uint64_t head = 0;
+        std::uint8_t length = 0; // 0: free
         WordInfo info { Word::Rtf };
     };
     std::array<Slot, kMask + 1> m_slots {};
+    std::array<std::string_view, kMask + 1> m_tails {}; // letters past the eighth
 };
 
 const WordTable& Words()
@@ -369,8 +392,9 @@ private:
             m_p = p;
             value = std::min<long long>(value, std::numeric_limits<int>::max());
             const int param = static_cast<int>(negative ? -value : value);
-            const WordInfo* const known
-                = length <= kMaxWord ? m_words.Find(std::string_view(start, length)) : nullptr;
+            const WordInfo* const known = length <= kMaxWord
+                ? m_words.Find(std::string_view(start, length), m_end)
+                : nullptr;
             if (known != nullptr && known->word == Word::Bin) {
                 // Raw bytes follow; they are never text we show.
                 FlushHex();
