@@ -833,9 +833,14 @@ private:
     // an unrelated format is the public way to have it computed.
     static void WarmHash(const QTextCharFormat& format)
     {
+        // Reads may run on two threads at once: the probe's own hash is
+        // cached before it is shared, so comparing with it only reads it.
         static const QTextCharFormat probe = [] {
             QTextCharFormat f;
             f.setProperty(QTextFormat::UserProperty, true);
+            QTextCharFormat other;
+            other.setProperty(QTextFormat::UserProperty, false);
+            [[maybe_unused]] const bool same = f == other;
             return f;
         }();
         [[maybe_unused]] const bool same = format == probe;
