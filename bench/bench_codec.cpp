@@ -111,13 +111,16 @@ void WholeProcess(benchmark::State& state)
     const QByteArray payloadPath = QFile::encodeName(dir.filePath(QStringLiteral("payload")));
     const QByteArray bodyPath = QFile::encodeName(dir.filePath(QStringLiteral("body")));
     const QByteArray outPath = QFile::encodeName(dir.filePath(QStringLiteral("out")));
+    QByteArray bodySize; // what the encoding floor writes
     {
         const QByteArray payload = RandomBytes(state.range(0));
+        const QByteArray body = EncodeBytes(payload);
+        bodySize = QByteArray::number(body.size());
         QFile payloadFile(QFile::decodeName(payloadPath));
         QFile bodyFile(QFile::decodeName(bodyPath));
         if (!payloadFile.open(QIODevice::WriteOnly) || !bodyFile.open(QIODevice::WriteOnly)
             || payloadFile.write(payload) != payload.size()
-            || bodyFile.write(EncodeBytes(payload)) <= 0) {
+            || bodyFile.write(body) != body.size()) {
             state.SkipWithError("no room for the files");
             return;
         }
@@ -127,7 +130,9 @@ void WholeProcess(benchmark::State& state)
     };
     std::vector<double> encode, encodeFloor, decode, decodeFloor;
     for (auto _ : state) {
-        const ProgramRun runs[] = { run("encode", payloadPath), run("encode-floor", payloadPath),
+        const ProgramRun runs[] = { run("encode", payloadPath),
+            RunProgram({ YAZMIRA_CODEC_PROCESS, "encode-floor", payloadPath.constData(),
+                outPath.constData(), bodySize.constData() }),
             run("decode", bodyPath), run("decode-floor", bodyPath) };
         if (std::any_of(
                 std::begin(runs), std::end(runs), [](const ProgramRun& r) { return r.wallMs < 0; }))

@@ -9,7 +9,6 @@
 #include "shell/MDIFrame.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -61,12 +60,9 @@ struct Setup {
         QTextCursor start(payload.document());
         start.insertText(QStringLiteral("şifre"));
         start.insertBlock();
-        QByteArray bytes = payload.SaveBytes();
-        QBuffer input(&bytes);
-        input.open(QIODevice::ReadOnly);
         QFile file(formattedKpz);
         file.open(QIODevice::WriteOnly);
-        UuEncodeBody(input, file);
+        UuEncodeBody(QByteArrayView(payload.SaveBytes()), file);
     }
 
     QTemporaryDir dir;

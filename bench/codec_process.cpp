@@ -1,7 +1,8 @@
 // The .kpz body codec as a whole process, file to file as the program does
 // it (the file read whole, the body encoded from it or decoded into memory),
 // and the I/O floor: the same reads and writes with no coding.
-//   codec_process encode|decode|encode-floor|decode-floor IN OUT
+//   codec_process encode|decode|decode-floor IN OUT
+//   codec_process encode-floor IN OUT ENCODED-SIZE
 #include "protected/codec.h"
 
 #include <QFile>
@@ -12,14 +13,6 @@
 namespace {
 
 constexpr qint64 kEncodedBlock = 63 * 1456; // what the encoder writes at a time
-
-qint64 EncodedSize(qint64 payload)
-{
-    const qint64 rest = payload % 45;
-    const qint64 lastLine
-        = rest == 0 ? 0 : 1 + rest / 3 * 4 + (rest % 3 == 0 ? 0 : rest % 3 + 1) + 2;
-    return payload / 45 * 63 + lastLine + 3;
-}
 
 bool WriteFrom(QFile& out, const QByteArray& source, qint64 total, qint64 block)
 {
@@ -36,7 +29,8 @@ bool WriteFrom(QFile& out, const QByteArray& source, qint64 total, qint64 block)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 4)
+    const bool encodeFloor = argc == 5 && std::strcmp(argv[1], "encode-floor") == 0;
+    if (argc != 4 && !encodeFloor)
         return 2;
     QFile in(QFile::decodeName(argv[2]));
     QFile out(QFile::decodeName(argv[3]));
@@ -51,8 +45,8 @@ int main(int argc, char* argv[])
             const QByteArray payload = UuDecodeBody(std::move(bytes));
             if (out.write(payload) != payload.size())
                 return 1;
-        } else if (std::strcmp(mode, "encode-floor") == 0) {
-            if (!WriteFrom(out, bytes, EncodedSize(bytes.size()), kEncodedBlock))
+        } else if (encodeFloor) {
+            if (!WriteFrom(out, bytes, QByteArray(argv[4]).toLongLong(), kEncodedBlock))
                 return 1;
         } else if (std::strcmp(mode, "decode-floor") == 0) {
             if (!WriteFrom(out, bytes, bytes.size() / 63 * 45, bytes.size()))

@@ -407,15 +407,14 @@ private:
             ControlWord(known, hasParam, param);
             return;
         }
-        ++m_p;
         if (c == '\'') {
-            if (m_p + 1 < m_end && HexValue(m_p[0]) >= 0 && HexValue(m_p[1]) >= 0) {
-                const int byte = HexValue(m_p[0]) * 16 + HexValue(m_p[1]);
-                m_p += 2;
+            const int byte = HexEscapeAt(m_p - 1);
+            m_p += byte < 0 ? 1 : 3; // a broken escape drops its quote only
+            if (byte >= 0)
                 HexByte(static_cast<char>(byte));
-            }
             return;
         }
+        ++m_p;
         ControlSymbol(c);
     }
 
@@ -607,7 +606,7 @@ private:
     {
         if (m_state.dest != Dest::Text || m_skipChars > 0 || !m_hexBytes.isEmpty())
             return false;
-        if (*m_p == '\\' && !HexEscapeAt(m_p))
+        if (*m_p == '\\' && HexEscapeAt(m_p) < 0)
             return false;
         const CodePageDecoder& decoder = Decoder();
         if (!decoder.singleByte())
@@ -632,11 +631,10 @@ private:
                 continue;
             char16_t ch;
             if (*m_p == '\\') {
-                if (!HexEscapeAt(m_p))
+                const int byte = HexEscapeAt(m_p);
+                if (byte < 0)
                     break;
-                ch = decoder
-                         .Map(static_cast<unsigned char>(HexValue(m_p[2]) * 16 + HexValue(m_p[3])))
-                         .unicode();
+                ch = decoder.Map(static_cast<unsigned char>(byte)).unicode();
                 m_p += 4;
             } else if (*m_p == '{' || *m_p == '}') {
                 break;
@@ -650,9 +648,14 @@ private:
         return true;
     }
 
-    bool HexEscapeAt(const char* p) const
+    // The byte a \'hh escape starting at `p` stands for; -1 when there is none.
+    int HexEscapeAt(const char* p) const
     {
-        return m_end - p >= 4 && p[1] == '\'' && HexValue(p[2]) >= 0 && HexValue(p[3]) >= 0;
+        if (m_end - p < 4 || p[1] != '\'')
+            return -1;
+        const int high = HexValue(p[2]);
+        const int low = HexValue(p[3]);
+        return high < 0 || low < 0 ? -1 : high * 16 + low;
     }
 
     void TextBytes(const char* bytes, qsizetype size)
