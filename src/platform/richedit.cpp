@@ -273,8 +273,10 @@ void TRichEdit::ReplaceDocument(const std::function<void(QTextDocument&)>& fill,
 
 void TRichEdit::InstallDocument(QTextDocument* doc, QTextOption::WrapMode wrap)
 {
-    // Parented to the control, so the next replacement deletes it.
+    // Parented to the control, so the next replacement deletes it: Qt
+    // deletes only the documents it made itself.
     doc->setParent(this);
+    const std::unique_ptr<QTextDocument> old(document()->parent() == this ? document() : nullptr);
     // Set before the document is shown (which lays out what is visible): the
     // control hands its mode to every document it is given.
     setWordWrapMode(wrap);

@@ -7,11 +7,14 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -395,6 +398,34 @@ TEST(RichEdit, LargeLoadKeepsTheEventLoopRunning)
     EXPECT_EQ(edit.toPlainText(), direct.toPlainText());
     EXPECT_TRUE(
         edit.document()->begin().begin().fragment().charFormat().fontWeight() == QFont::Bold);
+}
+
+// Each load or SetText puts a fresh document in place; the one it replaces
+// must go, or every save in the old protected form would keep a copy of the
+// whole text alive until the window closes.
+TEST(RichEdit, ReplacedDocumentsAreFreed)
+{
+    TRichEdit edit;
+    TRichEdit scratch;
+    QList<QPointer<QTextDocument>> replaced;
+    const auto replace = [&](const std::function<void()>& step) {
+        replaced << edit.document();
+        step();
+    };
+    replace([&] { edit.LoadBytes("{\\rtf1 bir}"); });
+    replace([&] { edit.SetText(QStringLiteral("iki")); });
+    // Built on a worker thread.
+    replace([&] { edit.LoadBytes(QByteArray("bir satır\n").repeated(100'000)); });
+    scratch.LoadBytes("{\\rtf1 \\b kal\\'fdn}");
+    const QPointer<QTextDocument> adopted = scratch.document();
+    replace([&] { edit.AdoptDocument(scratch); });
+    for (const auto& doc : replaced)
+        EXPECT_TRUE(doc.isNull());
+    ASSERT_FALSE(adopted.isNull());
+    EXPECT_EQ(edit.document(), adopted.data());
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("kalın"));
+    EXPECT_EQ(edit.findChildren<QTextDocument*>(Qt::FindDirectChildrenOnly).size(), 1);
+    EXPECT_EQ(scratch.findChildren<QTextDocument*>(Qt::FindDirectChildrenOnly).size(), 1);
 }
 
 TEST(RichEdit, ScrollBarsFollowTheStyle)
