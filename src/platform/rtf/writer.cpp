@@ -153,12 +153,12 @@ private:
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            WriteStyle(out, StyleOf(fragment.charFormat()));
+            out.append(StyleAt(fragment));
             AppendEscaped(out, fragment.text());
             wroteText = true;
         }
         if (!wroteText)
-            WriteStyle(out, StyleOf(block.charFormat()));
+            out.append(StyleAt(block));
         out.append("\\par\r\n");
     }
 
@@ -181,6 +181,26 @@ private:
             AppendNumber(out, s.color);
         }
         out.append(' ');
+    }
+
+    // The control words for the character format of `text` (a block or a
+    // fragment). Most runs share a handful of formats: each is written out
+    // once, keyed by its index in the document's format table.
+    template <typename Text> const QByteArray& StyleAt(const Text& text)
+    {
+        const int index = text.charFormatIndex();
+        QByteArray* words = &m_scratch;
+        if (index >= 0) {
+            const auto slot = static_cast<std::size_t>(index);
+            if (slot >= m_styles.size())
+                m_styles.resize(slot + 1);
+            words = &m_styles[slot];
+            if (!words->isEmpty())
+                return *words;
+        }
+        words->clear();
+        WriteStyle(*words, StyleOf(text.charFormat()));
+        return *words;
     }
 
     Style StyleOf(const QTextCharFormat& format)
@@ -237,6 +257,8 @@ private:
     QHash<QString, int> m_fontIndex;
     std::vector<QColor> m_colors;
     QHash<QRgb, int> m_colorIndex;
+    std::vector<QByteArray> m_styles;
+    QByteArray m_scratch;
 };
 
 } // namespace
