@@ -307,7 +307,7 @@ public:
                 if (!CloseGroup())
                     break;
             } else if (c == '\\') {
-                if (m_p + 1 == m_end || m_p[1] != '\'' || !PlainText()) {
+                if (HexEscapeAt(m_p) < 0 || !PlainText()) {
                     ++m_p;
                     Control();
                 }
@@ -600,13 +600,12 @@ private:
     // --- text ---------------------------------------------------------------
     // Most of a document is text and \'hh escapes in a single-byte page with
     // nothing to skip: decoded here in one pass with one run check, instead of
-    // a trip through the general path per byte and per escape. Returns false,
-    // having read nothing, when the general path must take what is next.
+    // a trip through the general path per byte and per escape. `m_p` is at
+    // plain text or at a \'hh escape. Returns false, having read nothing, when
+    // the general path must take what is next.
     bool PlainText()
     {
         if (m_state.dest != Dest::Text || m_skipChars > 0 || !m_hexBytes.isEmpty())
-            return false;
-        if (*m_p == '\\' && HexEscapeAt(m_p) < 0)
             return false;
         const CodePageDecoder& decoder = Decoder();
         if (!decoder.singleByte())

@@ -188,19 +188,14 @@ private:
     // once, keyed by its index in the document's format table.
     template <typename Text> const QByteArray& StyleAt(const Text& text)
     {
-        const int index = text.charFormatIndex();
-        QByteArray* words = &m_scratch;
-        if (index >= 0) {
-            const auto slot = static_cast<std::size_t>(index);
-            if (slot >= m_styles.size())
-                m_styles.resize(slot + 1);
-            words = &m_styles[slot];
-            if (!words->isEmpty())
-                return *words;
-        }
-        words->clear();
-        WriteStyle(*words, StyleOf(text.charFormat()));
-        return *words;
+        // Valid blocks and fragments always have an index.
+        const auto slot = static_cast<std::size_t>(text.charFormatIndex());
+        if (slot >= m_styles.size())
+            m_styles.resize(slot + 1);
+        QByteArray& words = m_styles[slot];
+        if (words.isEmpty())
+            WriteStyle(words, StyleOf(text.charFormat()));
+        return words;
     }
 
     Style StyleOf(const QTextCharFormat& format)
@@ -258,7 +253,6 @@ private:
     std::vector<QColor> m_colors;
     QHash<QRgb, int> m_colorIndex;
     std::vector<QByteArray> m_styles;
-    QByteArray m_scratch;
 };
 
 } // namespace
