@@ -17,6 +17,13 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <ostream>
+
+// Failed expectations show strings as text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 class FakeDialogs : public DialogProvider {
 public:

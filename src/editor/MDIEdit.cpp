@@ -26,6 +26,7 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -165,6 +166,10 @@ TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
             Guard(this, [this] { RadioButton3Click(); });
     });
 
+    // The password is part of what a save writes: a new one is a change the
+    // file does not hold yet.
+    connect(Edit2, &QLineEdit::textEdited, this, [this] { Editor->SetModified(true); });
+
     // FormCreate
     DocPath = kUntitled;
     setWindowTitle(kUntitled);
@@ -255,8 +260,16 @@ void TEditForm::CreateMenus()
     OnTriggered(Open1, this, [this] { m_host.Open1Click(); });
     OnTriggered(ifreliDosyaA1, this, [this] { m_host.ifreliDosyaA1Click(); });
     OnTriggered(Exit1, this, [this] { m_host.Exit1Click(); });
-    OnTriggered(Save1, this, [this] { Save1Click(); });
-    OnTriggered(Saveas1, this, [this] { Saveas1Click(); });
+    // After a save the keyboard is back in the text, however it ended: keys
+    // meant for the text must not go on into the password.
+    OnTriggered(Save1, this, [this] {
+        const auto back = qScopeGuard([this] { Editor->setFocus(Qt::OtherFocusReason); });
+        Save1Click();
+    });
+    OnTriggered(Saveas1, this, [this] {
+        const auto back = qScopeGuard([this] { Editor->setFocus(Qt::OtherFocusReason); });
+        Saveas1Click();
+    });
     OnTriggered(Print1, this, [this] { Print1Click(); });
     OnTriggered(Printersetup1, this, [this] { Printersetup1Click(); });
     OnTriggered(Close1, this, [this] { Close1Click(); });
@@ -375,8 +388,14 @@ bool TEditForm::Save1Click()
         return WriteOrdinary(base + kTxt);
     }
     if (DocPath != kUntitled) {
-        if (!ProtectedMode())
+        if (!ProtectedMode()) {
+            // A file this window keeps protected is not written over in
+            // clear: the ordinary form goes beside it, as from an opened one.
+            const auto known = m_seenOnDisk.constFind(DocPath);
+            if (known != m_seenOnDisk.cend() && known->protectedForm && !base.isEmpty())
+                return WriteOrdinary(base + kTxt);
             return WriteOrdinary(DocPath);
+        }
         if (base.isEmpty())
             return Saveas1Click();
         return ProtectedSave(base + kKpz);
@@ -386,17 +405,48 @@ bool TEditForm::Save1Click()
 
 bool TEditForm::WriteOrdinary(const QString& path)
 {
-    if (!MayOverwrite(path))
+    if (!MayWrite(path))
         return false;
     Editor->Lines().SaveToFile(path);
     NoteFileOnDisk(path);
+    BindTo(path);
     Editor->SetModified(false);
     return true;
 }
 
-void TEditForm::NoteFileOnDisk(const QString& path)
+void TEditForm::NoteFileOnDisk(const QString& path, bool protectedForm)
 {
-    m_seenOnDisk.insert(path, StampOf(path));
+    m_seenOnDisk.insert(path, { StampOf(path), protectedForm });
+}
+
+QString TEditForm::BoundFile() const
+{
+    if (DocPath == kProtectedName)
+        return TargetPath();
+    if (DocPath == kUntitled)
+        return {};
+    return DocPath;
+}
+
+void TEditForm::BindTo(const QString& path)
+{
+    // An opened protected file keeps its marker name: its target is the file.
+    if (DocPath == kProtectedName && path == TargetPath())
+        return;
+    DocPath = path;
+    Edit3->setText(path);
+    setWindowTitle(FileNamePart(path));
+}
+
+bool TEditForm::MayWrite(const QString& path)
+{
+    // Switching the form changes the extension Save writes to: a file of
+    // that name may be another document altogether.
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isDir() && !m_seenOnDisk.contains(path)
+        && !Dialogs().ConfirmReplace(this, path))
+        return false;
+    return MayOverwrite(path);
 }
 
 bool TEditForm::MayOverwrite(const QString& path)
@@ -405,7 +455,7 @@ bool TEditForm::MayOverwrite(const QString& path)
     if (seen == m_seenOnDisk.cend())
         return true;
     const FileStamp now = StampOf(path);
-    if (!now.exists || now == *seen)
+    if (!now.exists || now == seen->stamp)
         return true;
     return Dialogs().YesNo(this,
         QStringLiteral("%1 dosyası açıldıktan ya da kaydedildikten sonra başka bir program "
@@ -415,7 +465,7 @@ bool TEditForm::MayOverwrite(const QString& path)
 
 bool TEditForm::ProtectedSave(const QString& target)
 {
-    if (!MayOverwrite(target))
+    if (!MayWrite(target))
         return false;
     const bool strong = RadioButton3->isChecked();
     if (!strong && m_strongOnDisk
@@ -427,7 +477,8 @@ bool TEditForm::ProtectedSave(const QString& target)
         StrongSave(target);
     else
         LegacyProtectedSave(target);
-    NoteFileOnDisk(target);
+    NoteFileOnDisk(target, true);
+    BindTo(target);
     m_strongOnDisk = strong;
     Editor->SetModified(false);
     return true;
@@ -488,8 +539,8 @@ bool TEditForm::SaveAsWith(const QString& filter, const QString& extension)
         if (!existing.exists() || existing.isDir() || Dialogs().ConfirmReplace(this, target))
             break;
     }
-    // Chosen by name, a file is replaced whatever became of it meanwhile.
-    m_seenOnDisk.remove(target);
+    // Chosen by name and agreed to, a file is replaced as it is now.
+    NoteFileOnDisk(target);
     DocPath = target;
     setWindowTitle(FileNamePart(DocPath));
     Edit3->setText(DocPath);

@@ -78,9 +78,12 @@ public:
     void NoteStrongOnDisk(bool strong);
 
     void LoadDocument(const QString& path);
-    // Remembers the file as it is now: saving over it later asks first when
-    // another program has changed it since.
-    void NoteFileOnDisk(const QString& path);
+    // Remembers the file as it is now, and whether it holds the document in
+    // a protected form: saving over it later asks first when another program
+    // has changed it since.
+    void NoteFileOnDisk(const QString& path, bool protectedForm = false);
+    // The file this window reads from and saves to; empty while untitled.
+    QString BoundFile() const;
 
     void RadioButton1Click();
     void RadioButton2Click();
@@ -119,7 +122,12 @@ private:
     void LegacyProtectedSave(const QString& target);
     void StrongSave(const QString& target);
     bool WriteOrdinary(const QString& path);
+    // Whether `path` may be written: a file the window never read or wrote
+    // is replaced only when the user agrees, one changed behind its back too.
+    bool MayWrite(const QString& path);
     bool MayOverwrite(const QString& path);
+    // After a save: the window names the file really written.
+    void BindTo(const QString& path);
     bool SaveAsWith(const QString& filter, const QString& extension);
 
     // Made when first printing: a printer loads the print system.
@@ -127,6 +135,10 @@ private:
 
     TEditFormHost& m_host;
     std::unique_ptr<QPrinter> m_printer;
-    QHash<QString, FileStamp> m_seenOnDisk;
+    struct KnownFile {
+        FileStamp stamp;
+        bool protectedForm = false;
+    };
+    QHash<QString, KnownFile> m_seenOnDisk;
     bool m_strongOnDisk = false;
 };

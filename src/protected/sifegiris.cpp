@@ -143,7 +143,7 @@ TEditForm* TForm1::OpenWindow(const QString& password, bool strong)
     editor->DocPath = TEditForm::kProtectedName;
     editor->Edit2->setText(password);
     editor->Edit3->setText(m_path);
-    editor->NoteFileOnDisk(m_path);
+    editor->NoteFileOnDisk(m_path, true);
     editor->NoteStrongOnDisk(strong);
     (strong ? editor->RadioButton3 : editor->RadioButton2)->setChecked(true);
     editor->setWindowTitle(QFileInfo(m_path).fileName());

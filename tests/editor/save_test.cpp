@@ -219,14 +219,125 @@ TEST_F(Saving, LoadedTxtSavedProtectedWritesTheKpzBesideItAndBack)
     EXPECT_EQ(PayloadLines(Path("a.kpz")),
         (QStringList { QStringLiteral("gizli"), QStringLiteral("yeni metin") }));
     EXPECT_EQ(ReadBytes(Path("a.txt")), "eski metin");
-    EXPECT_EQ(editor->DocPath, Path("a.txt"));
-    EXPECT_EQ(editor->windowTitle(), QStringLiteral("a.txt"));
+    // The window names the file it wrote.
+    EXPECT_EQ(editor->BoundFile(), Path("a.kpz"));
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("a.kpz"));
 
     editor->RadioButton1->setChecked(true);
     editor->Save1->trigger();
+    EXPECT_TRUE(p.dialogs.asked.isEmpty());
     TRichEdit back;
     back.Lines().LoadFromFile(Path("a.txt"));
     EXPECT_EQ(back.Text(), QStringLiteral("yeni metin"));
+    EXPECT_EQ(editor->BoundFile(), Path("a.txt"));
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("a.txt"));
+    EXPECT_EQ(PayloadLines(Path("a.kpz")),
+        (QStringList { QStringLiteral("gizli"), QStringLiteral("yeni metin") }));
+}
+
+// Switching the form sends Save to the name with the other extension. A file
+// there that the window never read or wrote is another document: it is
+// replaced only when the user agrees, exactly as Save As asks.
+struct SwitchCase {
+    const char* name;
+    bool fromProtected; // opened from notlar.kpz and switched to the ordinary form
+    bool otherExists;
+    std::vector<bool> replaceAnswers;
+};
+
+class FormSwitch : public Saving, public ::testing::WithParamInterface<SwitchCase> { };
+
+TEST_P(FormSwitch, AsksBeforeReplacingAnotherFile)
+{
+    const SwitchCase& c = GetParam();
+    const QString source = c.fromProtected ? Path("notlar.kpz") : Path("rapor.txt");
+    const QString target = c.fromProtected ? Path("notlar.txt") : Path("rapor.kpz");
+    if (c.fromProtected) {
+        WriteBytes(source, Kpz("{\\rtf1 x\\par gizli metin\\par}"));
+        p.dialogs.openAnswers = { source };
+        WhenModal([](QWidget* modal) {
+            auto* form = qobject_cast<TForm1*>(modal);
+            form->LabeledEdit1->setText(QStringLiteral("x"));
+            form->SpeedButton1->click();
+        });
+        p.frame.ifreliDosyaA1->trigger();
+    } else {
+        WriteBytes(source, "rapor");
+        p.dialogs.openAnswers = { source };
+        p.frame.Open1->trigger();
+    }
+    TEditForm* editor = p.frame.ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    if (c.fromProtected)
+        editor->RadioButton1->setChecked(true);
+    else
+        UseProtectedMode(editor, QStringLiteral("x"));
+    if (c.otherExists)
+        WriteBytes(target, "başka bir belge");
+    editor->Editor->SetText(QStringLiteral("yeni"));
+    editor->Editor->SetModified(true);
+    const QString caption = editor->windowTitle();
+    p.dialogs.asked.clear();
+    p.dialogs.replaceAnswers = { c.replaceAnswers.begin(), c.replaceAnswers.end() };
+    editor->Save1->trigger();
+
+    EXPECT_EQ(p.dialogs.asked,
+        c.otherExists ? QStringList { QStringLiteral("replace|") + target } : QStringList {});
+    const bool written = !c.otherExists || c.replaceAnswers.front();
+    if (!written) {
+        EXPECT_EQ(ReadBytes(target), "başka bir belge");
+        EXPECT_TRUE(editor->Editor->Modified());
+        EXPECT_EQ(editor->windowTitle(), caption);
+        return;
+    }
+    EXPECT_NE(ReadBytes(target), "başka bir belge");
+    EXPECT_FALSE(editor->Editor->Modified());
+    EXPECT_EQ(editor->windowTitle(), QFileInfo(target).fileName());
+    EXPECT_EQ(editor->BoundFile(), target);
+    // The window wrote it: the next save does not ask again.
+    p.dialogs.asked.clear();
+    editor->Editor->SetModified(true);
+    editor->Save1->trigger();
+    EXPECT_TRUE(p.dialogs.asked.isEmpty()) << p.dialogs.asked.join(u' ').toStdString();
+    EXPECT_FALSE(editor->Editor->Modified());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saving, FormSwitch,
+    ::testing::Values(SwitchCase { "ToProtectedNoOtherFile", false, false, {} },
+        SwitchCase { "ToProtectedKeptOnNo", false, true, { false } },
+        SwitchCase { "ToProtectedReplacedOnYes", false, true, { true } },
+        SwitchCase { "ToOrdinaryNoOtherFile", true, false, {} },
+        SwitchCase { "ToOrdinaryKeptOnNo", true, true, { false } },
+        SwitchCase { "ToOrdinaryReplacedOnYes", true, true, { true } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A protected file the window wrote is never written over in clear: the
+// ordinary form goes to the ".txt" beside it.
+TEST_F(Saving, ProtectedFileIsNotOverwrittenInClear)
+{
+    TEditForm* editor = EditorWith(QStringLiteral("gizli metin"));
+    UseProtectedMode(editor, QStringLiteral("x"));
+    p.dialogs.saveAnswers = { Path("kasa") };
+    editor->Save1->trigger();
+    ASSERT_EQ(PayloadLines(Path("kasa.kpz")),
+        (QStringList { QStringLiteral("x"), QStringLiteral("gizli metin") }));
+    editor->RadioButton1->setChecked(true);
+    editor->Save1->trigger();
+    EXPECT_EQ(PayloadLines(Path("kasa.kpz")),
+        (QStringList { QStringLiteral("x"), QStringLiteral("gizli metin") }));
+    EXPECT_TRUE(ReadBytes(Path("kasa.txt")).startsWith("{\\rtf1"));
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("kasa.txt"));
+}
+
+// A new password is a change the file does not hold yet.
+TEST_F(Saving, TypedPasswordMarksTheDocumentChanged)
+{
+    TEditForm* editor = EditorWith(QStringLiteral("metin"));
+    editor->Editor->SetModified(false);
+    UseProtectedMode(editor, QString());
+    EXPECT_FALSE(editor->Editor->Modified()) << "set from code, not typed";
+    QTest::keyClicks(editor->Edit2, QStringLiteral("yeni"));
+    EXPECT_TRUE(editor->Editor->Modified());
 }
 
 // Save As settles the name it will write (the extension appended only when
@@ -421,6 +532,8 @@ TEST_F(Saving, FullDiskKeepsTheOldFile)
     TEditForm* editor = EditorWith(big);
     editor->DocPath = target;
     editor->Edit3->setText(target);
+    editor->NoteFileOnDisk(target);
+    editor->NoteFileOnDisk(kpz, true);
     editor->Save1->trigger();
     EXPECT_EQ(p.dialogs.Errors().size(), 1);
     EXPECT_EQ(ReadBytes(target), "eski metin");
@@ -476,6 +589,7 @@ TEST_F(Saving, FailedRenameKeepsTheOldFile)
     TEditForm* editor = EditorWith(QStringLiteral("yeni metin"));
     editor->DocPath = target;
     editor->Edit3->setText(target);
+    editor->NoteFileOnDisk(target);
     editor->Save1->trigger();
     RunCommand(QStringLiteral("chattr"), { QStringLiteral("-i"), target });
     EXPECT_EQ(p.dialogs.Errors().size(), 1);
