@@ -660,16 +660,43 @@ void TEditForm::SatrNumaralandr1Click()
 {
     TRichEditStrings& lines = Editor->Lines();
     const int count = lines.Count();
-    // Collected in one string and set at once: appending line by line to a
-    // scratch control costs a hundred times more.
-    QString numbered;
-    for (int i = 0; i < count; ++i) {
-        numbered += QString::number(i + 1);
-        numbered += QStringLiteral("-) ");
-        numbered += lines.Get(i);
-        numbered += QStringLiteral("\r\n");
+    if (count == 0)
+        return;
+    // Every line as it lies now, before numbering moves the breaks.
+    std::vector<TRichEditStrings::Range> ranges;
+    ranges.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        ranges.push_back(lines.LineRange(i));
+
+    // Numbered in place, from the last line up so that the positions still
+    // to come stay where they were: each line keeps its own formatting, and
+    // the whole numbering is one step to undo.
+    QTextDocument* doc = Editor->document();
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    // Each numbered line ends with a line break, the last one too.
+    if (doc->lastBlock().length() > 1) {
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertBlock();
     }
-    Editor->Lines().Clear();
-    Editor->SetText(numbered);
-    Editor->SetModified(true);
+    for (int i = count - 1; i >= 0; --i) {
+        const TRichEditStrings::Range& line = ranges[static_cast<std::size_t>(i)];
+        if (!line.lastInBlock) {
+            // A display line of a wrapped paragraph, or one ended by a line
+            // separator, becomes a paragraph of its own.
+            const int end = line.start + line.length;
+            cursor.setPosition(end);
+            if (doc->characterAt(end) == QChar::LineSeparator)
+                cursor.setPosition(end + 1, QTextCursor::KeepAnchor);
+            cursor.insertBlock();
+        }
+        // The number takes the format of the line's first character.
+        cursor.setPosition(line.start);
+        if (line.length > 0)
+            cursor.setPosition(line.start + 1);
+        const QTextCharFormat format = cursor.charFormat();
+        cursor.setPosition(line.start);
+        cursor.insertText(QString::number(i + 1) + QStringLiteral("-) "), format);
+    }
+    cursor.endEditBlock();
 }

@@ -31,7 +31,7 @@ public:
     void LoadFromStream(QIODevice& stream);
     void SaveToStream(QIODevice& stream) const;
 
-private:
+    // Where line `index` lies in the document (0 <= index < Count()).
     struct Range {
         int start; // document position of the line's first character
         int length; // without its line break
@@ -39,6 +39,7 @@ private:
     };
     Range LineRange(int index) const;
 
+private:
     TRichEdit& m_edit;
 };
 

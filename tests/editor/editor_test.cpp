@@ -478,7 +478,12 @@ INSTANTIATE_TEST_SUITE_P(Editing, Numbering,
             QStringLiteral("1-) 1-) a\r\n2-) 2-) b\r\n") },
         NumberCase { "EmptyStaysEmpty", QString(), true, 1, QString() },
         NumberCase { "WrapOnShortLines", QStringLiteral("x\ny"), true, 1,
-            QStringLiteral("1-) x\r\n2-) y\r\n") }),
+            QStringLiteral("1-) x\r\n2-) y\r\n") },
+        // A line separator ends a display line, not a paragraph.
+        NumberCase { "SeparatorWhileWrapping", QStringLiteral("ab\u2028cd"), true, 1,
+            QStringLiteral("1-) ab\r\n2-) cd\r\n") },
+        NumberCase { "SeparatorNotWrapping", QStringLiteral("ab\u2028cd"), false, 1,
+            QStringLiteral("1-) ab\r\ncd\r\n") }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Editing, NumberingWhileWrappingNumbersDisplayLines)
@@ -497,17 +502,39 @@ TEST_F(Editing, NumberingWhileWrappingNumbersDisplayLines)
         QString::number(lines) + QStringLiteral("-) ")));
 }
 
-TEST_F(Editing, NumberingDropsFormatting)
+// Numbering keeps every line's formatting (the number takes the format of
+// the line's first character) and Ctrl+Z takes the whole of it back.
+TEST_F(Editing, NumberingKeepsFormattingAndIsOneUndoStep)
 {
-    TEditForm* editor = EditorWith(QStringLiteral("kalın"));
-    editor->Editor->SelectAll();
-    QFont bold = editor->Editor->font();
-    bold.setBold(true);
-    editor->Editor->SetSelAttributes(bold, Qt::red);
+    TEditForm* editor = EditorWith(QStringLiteral("kalın metin\nortada"));
+    editor->Wordwrap1->trigger(); // off: one line a paragraph
+    QTextCursor first(editor->Editor->document());
+    first.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    bold.setForeground(QColor(Qt::red));
+    first.mergeCharFormat(bold);
+    editor->Editor->SetSelStart(13);
+    editor->Center1->trigger();
+    const QByteArray before = editor->Editor->SaveBytes();
+
     editor->SatrNumaralandr1->trigger();
-    QTextCursor at(editor->Editor->document());
-    at.setPosition(6);
-    EXPECT_NE(at.charFormat().foreground().color(), QColor(Qt::red));
+    ASSERT_EQ(editor->Editor->Text(), QStringLiteral("1-) kalın metin\r\n2-) ortada\r\n"));
+    const QTextDocument* doc = editor->Editor->document();
+    QTextCursor at(const_cast<QTextDocument*>(doc));
+    for (const int position : { 1, 6, 9 }) { // the number, the word, the second word
+        at.setPosition(position);
+        EXPECT_TRUE(at.charFormat().fontWeight() == QFont::Bold
+            && at.charFormat().foreground().color() == QColor(Qt::red))
+            << position;
+    }
+    EXPECT_EQ(doc->findBlockByNumber(1).blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+        Qt::AlignHCenter);
+    EXPECT_EQ(doc->findBlockByNumber(1).text(), QStringLiteral("2-) ortada"));
+
+    editor->Editor->setFocus();
+    QTest::keyClick(editor->Editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->Editor->SaveBytes(), before);
 }
 
 } // namespace
