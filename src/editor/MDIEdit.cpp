@@ -407,11 +407,47 @@ bool TEditForm::WriteOrdinary(const QString& path)
 {
     if (!MayWrite(path))
         return false;
-    Editor->Lines().SaveToFile(path);
+    switch (FormToWrite(path)) {
+    case OrdinaryForm::Cancelled:
+        return false;
+    case OrdinaryForm::Plain:
+        SaveFileAtomically(path, [this](QIODevice& file) { Editor->SavePlainToStream(file); });
+        break;
+    case OrdinaryForm::Rtf:
+        Editor->Lines().SaveToFile(path);
+        break;
+    }
     NoteFileOnDisk(path);
     BindTo(path);
     Editor->SetModified(false);
     return true;
+}
+
+TEditForm::OrdinaryForm TEditForm::FormToWrite(const QString& path)
+{
+    if (!Editor->PlainForm())
+        return OrdinaryForm::Rtf;
+    if (m_keepPlain || !Editor->HasFormatting())
+        return OrdinaryForm::Plain;
+    // Once the user has formatted a plain text, which form to keep is the
+    // user's to say, once.
+    switch (Dialogs().Confirm(this,
+        QStringLiteral("%1 düz metin olarak açıldı, ama sonradan biçimlendirildi. "
+                       "Biçimlendirme korunsun mu?\n\n"
+                       "Evet: belge RTF olarak kaydedilir; başka programlar biçimlendirme "
+                       "kodlarını görebilir.\n"
+                       "Hayır: düz metin olarak kaydedilir; biçimlendirme dosyaya yazılmaz.")
+            .arg(FileNamePart(path)))) {
+    case DialogProvider::Answer::Yes:
+        Editor->ForgetPlainForm();
+        return OrdinaryForm::Rtf;
+    case DialogProvider::Answer::No:
+        m_keepPlain = true;
+        return OrdinaryForm::Plain;
+    case DialogProvider::Answer::Cancel:
+        break;
+    }
+    return OrdinaryForm::Cancelled;
 }
 
 void TEditForm::NoteFileOnDisk(const QString& path, bool protectedForm)

@@ -122,6 +122,11 @@ private:
     void LegacyProtectedSave(const QString& target);
     void StrongSave(const QString& target);
     bool WriteOrdinary(const QString& path);
+    // What an ordinary save writes: plain text for a document read as plain
+    // text while it has no formatting, or once the user said to keep the
+    // plain form; asks when formatting was added.
+    enum class OrdinaryForm { Rtf, Plain, Cancelled };
+    OrdinaryForm FormToWrite(const QString& path);
     // Whether `path` may be written: a file the window never read or wrote
     // is replaced only when the user agrees, one changed behind its back too.
     bool MayWrite(const QString& path);
@@ -141,4 +146,6 @@ private:
     };
     QHash<QString, KnownFile> m_seenOnDisk;
     bool m_strongOnDisk = false;
+    // The user chose plain text over the formatting added to it.
+    bool m_keepPlain = false;
 };

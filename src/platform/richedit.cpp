@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -33,15 +34,25 @@ void WriteStream(QIODevice& stream, const QByteArray& bytes)
 }
 
 // Plain text from bytes: UTF-8 when valid (BOM skipped), otherwise
-// Windows-1254; CR LF, CR and LF each end a line, returned as "\n".
-QString DecodePlainText(const QByteArray& bytes)
+// Windows-1254; CR LF, CR and LF each end a line, returned as "\n". `form`
+// receives how the bytes were stored: the encoding and the first line end.
+QString DecodePlainText(const QByteArray& bytes, PlainTextForm& form)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
+    form.encoding = bytes.startsWith("\xEF\xBB\xBF") ? PlainTextForm::Encoding::Utf8WithBom
+                                                     : PlainTextForm::Encoding::Utf8;
     if (utf8.hasError()) {
         text.clear();
         rtf::CodePageDecoder(1254).Append(text, bytes.constData(), bytes.size());
+        form.encoding = PlainTextForm::Encoding::Windows1254;
     }
+    const qsizetype end = bytes.indexOf('\n');
+    const qsizetype cr = bytes.indexOf('\r');
+    if (cr >= 0 && (end < 0 || cr < end))
+        form.lineEnd = cr + 1 < bytes.size() && bytes[cr + 1] == '\n' ? "\r\n" : "\r";
+    else
+        form.lineEnd = "\n";
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
@@ -297,6 +308,7 @@ void TRichEdit::AdoptDocument(TRichEdit& from)
     doc->setParent(this);
     // The mode `from` chose when it read the text fits it here as well.
     const QTextOption::WrapMode wrap = from.wordWrapMode();
+    m_plainForm = std::exchange(from.m_plainForm, std::nullopt);
     from.ReplaceDocument([](QTextDocument&) {}, 0);
     InstallDocument(doc, wrap);
 }
@@ -518,12 +530,73 @@ void TRichEdit::Print(const QString& title, QPrinter& printer) const
 
 void TRichEdit::LoadBytes(const QByteArray& bytes)
 {
+    std::optional<PlainTextForm> plain;
     ReplaceDocument(
-        [&bytes](QTextDocument& doc) {
-            if (!rtf::Read(bytes, doc))
-                doc.setPlainText(DecodePlainText(bytes));
+        [&bytes, &plain](QTextDocument& doc) {
+            if (rtf::Read(bytes, doc))
+                return;
+            plain.emplace();
+            doc.setPlainText(DecodePlainText(bytes, *plain));
         },
         bytes.size());
+    m_plainForm = plain;
+}
+
+QByteArray TRichEdit::SavePlainBytes() const
+{
+    const PlainTextForm form = m_plainForm.value_or(PlainTextForm {});
+    const QString lineEnd = QString::fromLatin1(form.lineEnd);
+    QString text;
+    text.reserve(document()->characterCount() + document()->blockCount());
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block != document()->begin())
+            text += lineEnd;
+        text += block.text();
+    }
+    text.replace(QChar::LineSeparator, lineEnd);
+    text.remove(QChar::ObjectReplacementCharacter);
+
+    if (form.encoding == PlainTextForm::Encoding::Windows1254) {
+        QByteArray bytes(text.size(), Qt::Uninitialized);
+        char* out = bytes.data();
+        for (const QChar c : std::as_const(text)) {
+            const int byte = rtf::Windows1254Byte(c.unicode());
+            // A character the page lacks: the whole text goes out as UTF-8
+            // rather than lose it.
+            if (byte < 0)
+                return text.toUtf8();
+            *out++ = static_cast<char>(byte);
+        }
+        return bytes;
+    }
+    QByteArray bytes = text.toUtf8();
+    if (form.encoding == PlainTextForm::Encoding::Utf8WithBom)
+        bytes.prepend("\xEF\xBB\xBF");
+    return bytes;
+}
+
+void TRichEdit::SavePlainToStream(QIODevice& stream) const
+{
+    WriteStream(stream, SavePlainBytes());
+}
+
+bool TRichEdit::HasFormatting() const
+{
+    const auto leftOnly = [](QTextBlockFormat format) {
+        const Qt::Alignment align = format.alignment() & Qt::AlignHorizontal_Mask;
+        if (align == Qt::AlignLeft || align == Qt::AlignLeading)
+            format.clearProperty(QTextFormat::BlockAlignment);
+        return format.properties().isEmpty();
+    };
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (!leftOnly(block.blockFormat()) || !block.charFormat().properties().isEmpty())
+            return true;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (!it.fragment().charFormat().properties().isEmpty())
+                return true;
+        }
+    }
+    return false;
 }
 
 QByteArray TRichEdit::SaveBytes() const

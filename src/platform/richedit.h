@@ -3,6 +3,7 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QIODevice;
@@ -41,6 +42,14 @@ public:
 
 private:
     TRichEdit& m_edit;
+};
+
+// How a document read as plain text was stored: written back the same way.
+struct PlainTextForm {
+    enum class Encoding { Utf8, Utf8WithBom, Windows1254 };
+    Encoding encoding = Encoding::Utf8;
+    QByteArray lineEnd = "\n";
+    bool operator==(const PlainTextForm&) const = default;
 };
 
 class TRichEdit : public QTextEdit {
@@ -87,6 +96,19 @@ public:
     // is taken meanwhile.
     void LoadBytes(const QByteArray& bytes);
     QByteArray SaveBytes() const;
+
+    // The form the text was read in when the bytes were not RTF; none for a
+    // document read as RTF or begun here.
+    const std::optional<PlainTextForm>& PlainForm() const { return m_plainForm; }
+    // From now on the document is RTF, whatever it was read as.
+    void ForgetPlainForm() { m_plainForm.reset(); }
+    // The text in the plain form it was read in (UTF-8 where Windows-1254
+    // cannot hold a character of it). Formatting is not written.
+    QByteArray SavePlainBytes() const;
+    void SavePlainToStream(QIODevice& stream) const;
+    // Whether the document holds more than plain text: a character or
+    // paragraph format, an object.
+    bool HasFormatting() const;
     // Takes the document `from` holds, as it stands, without reading it
     // again; `from` is left empty.
     void AdoptDocument(TRichEdit& from);
@@ -116,6 +138,7 @@ private:
     void InvalidateLines() { m_wrapCacheValid = false; }
 
     TRichEditStrings m_lines;
+    std::optional<PlainTextForm> m_plainForm;
     ScrollStyle m_scrollBars = ScrollStyle::Both;
     mutable std::vector<int> m_wrapStarts;
     mutable bool m_wrapCacheValid = false;

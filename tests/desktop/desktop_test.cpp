@@ -117,9 +117,6 @@ protected:
         Key(QStringLiteral("Return"));
         ASSERT_TRUE(WaitForActive(kMainTitle)) << "the password was not taken";
     }
-    // A file handed over from outside opens when the program gets to it;
-    // saving until the plain file has become RTF shows its window is there
-    // and active.
     // Types `text` into the protected document and saves it; true once the
     // file's payload is `expected`.
     bool TypeAndSaveProtected(const QString& kpz, const QString& text, const QStringList& expected)
@@ -131,12 +128,15 @@ protected:
             std::cerr << "payload: " << PayloadLines(kpz).join(u'|').toStdString() << '\n';
         return saved;
     }
+    // A file handed over from outside opens when the program gets to it;
+    // saving until the file holds RTF as this program writes it shows its
+    // window is there and active.
     bool WaitUntilOpenedAndActive(const QString& path)
     {
         return WaitFor([&] {
             Save();
             Key(QStringLiteral("Escape"));
-            return ReadBytes(path).startsWith("{\\rtf");
+            return ReadBytes(path).startsWith("{\\rtf1\\ansi\\ansicpg1254");
         });
     }
 };
@@ -172,12 +172,12 @@ TEST_P(OpenedWindow, TakesTheKeyboard)
         ASSERT_TRUE(WaitForActive(kMainTitle));
         break;
     case Opening::CommandLine:
-        WriteBytes(path, "eski");
+        WriteBytes(path, "{\\rtf1 eski}");
         Start({ path });
         ASSERT_TRUE(WaitUntilOpenedAndActive(path));
         break;
     case Opening::SecondStart:
-        WriteBytes(path, "eski");
+        WriteBytes(path, "{\\rtf1 eski}");
         Start();
         ASSERT_EQ(SecondStart({ path }), 0);
         ASSERT_TRUE(WaitUntilOpenedAndActive(path));

@@ -340,6 +340,98 @@ TEST_F(Saving, TypedPasswordMarksTheDocumentChanged)
     EXPECT_TRUE(editor->Editor->Modified());
 }
 
+// A document read as plain text is written back as plain text, in the
+// encoding and line ends it was read with, while it has no formatting; once
+// formatting was added, saving asks once which form to keep.
+struct PlainCase {
+    const char* name;
+    QByteArray file;
+    QString typed; // at the start of the text
+    bool bold; // the whole text made bold first
+    std::vector<Answer> answers;
+    QByteArray written; // empty: RTF
+};
+
+class PlainText : public Saving, public ::testing::WithParamInterface<PlainCase> { };
+
+TEST_P(PlainText, StaysPlainUnlessTheUserKeepsTheFormatting)
+{
+    const PlainCase& c = GetParam();
+    const QString path = Path("liste.txt");
+    WriteBytes(path, c.file);
+    p.dialogs.openAnswers = { path };
+    p.frame.Open1->trigger();
+    TEditForm* editor = p.frame.ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->Editor->setFocus();
+    Type(editor->Editor, c.typed);
+    if (c.bold) {
+        editor->Editor->SelectAll();
+        QFont bold = editor->Editor->font();
+        bold.setBold(true);
+        editor->Editor->SetSelAttributes(bold, QColor());
+    }
+    p.dialogs.confirmAnswers = { c.answers.begin(), c.answers.end() };
+    editor->Save1->trigger();
+
+    EXPECT_EQ(p.dialogs.asked.filter(QStringLiteral("confirm|")).size(), c.answers.size());
+    const bool cancelled = !c.answers.empty() && c.answers.front() == Answer::Cancel;
+    if (cancelled) {
+        EXPECT_EQ(ReadBytes(path), c.file);
+        EXPECT_TRUE(editor->Editor->Modified());
+        return;
+    }
+    const auto check = [&] {
+        if (c.written.isEmpty())
+            EXPECT_TRUE(ReadBytes(path).startsWith("{\\rtf1")) << ReadBytes(path).toStdString();
+        else
+            EXPECT_EQ(ReadBytes(path), c.written);
+    };
+    check();
+    // Asked once: the next save keeps the form chosen.
+    Type(editor->Editor, QString());
+    editor->Editor->SetModified(true);
+    editor->Save1->trigger();
+    EXPECT_EQ(p.dialogs.asked.filter(QStringLiteral("confirm|")).size(), c.answers.size());
+    check();
+}
+
+INSTANTIATE_TEST_SUITE_P(Saving, PlainText,
+    ::testing::Values(
+        PlainCase { "Utf8Lf", "satır bir\nçiçek\n", QStringLiteral("x"), false, {},
+            "xsatır bir\nçiçek\n" },
+        PlainCase { "Utf8BomCrLf", "\xEF\xBB\xBF" "a\r\nb", QStringLiteral("x\n"), false, {},
+            "\xEF\xBB\xBF" "x\r\na\r\nb" },
+        PlainCase { "Windows1254Cr", "\xE7i\xE7" "ek\rg\xFCl", QStringLiteral("ş"), false, {},
+            "\xFE\xE7i\xE7" "ek\rg\xFCl" },
+        // A letter the old page lacks: the text is not lost, it goes out as UTF-8.
+        PlainCase { "Windows1254CannotHoldIt", "g\xFCl", QStringLiteral("ł"), false, {},
+            "łgül" },
+        PlainCase { "BraceIsNotRtf", "{ \"a\": 1 }\n", QStringLiteral(" "), false, {},
+            " { \"a\": 1 }\n" },
+        PlainCase { "FormattingKeptOnYes", "düz\n", QString(), true, { Answer::Yes }, {} },
+        PlainCase { "PlainKeptOnNo", "düz\n", QStringLiteral("x"), true, { Answer::No },
+            "xdüz\n" },
+        PlainCase { "CancelWritesNothing", "düz\n", QString(), true, { Answer::Cancel }, {} }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Saving, RtfAndNewDocumentsStayRtf)
+{
+    WriteBytes(Path("belge.txt"), "{\\rtf1\\ansi d\\'fcz\\par}");
+    p.dialogs.openAnswers = { Path("belge.txt") };
+    p.frame.Open1->trigger();
+    TEditForm* opened = p.frame.ActiveEditor();
+    opened->Editor->SetModified(true);
+    opened->Save1->trigger();
+    EXPECT_TRUE(ReadBytes(Path("belge.txt")).startsWith("{\\rtf1\\ansi\\ansicpg1254"));
+
+    TEditForm* fresh = EditorWith(QStringLiteral("yeni"));
+    p.dialogs.saveAnswers = { Path("yeni") };
+    fresh->Save1->trigger();
+    EXPECT_TRUE(ReadBytes(Path("yeni.txt")).startsWith("{\\rtf1\\ansi\\ansicpg1254"));
+    EXPECT_TRUE(p.dialogs.asked.filter(QStringLiteral("confirm|")).isEmpty());
+}
+
 // Save As settles the name it will write (the extension appended only when
 // missing), then asks about replacing exactly that file, once.
 struct SaveAsCase {
