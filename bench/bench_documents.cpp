@@ -51,18 +51,15 @@ void Fill(TRichEdit& edit)
 }
 
 struct Setup {
-    // A protected file holding the same formatted text as belge.txt (our own
-    // protected save keeps only the plain text): opening it reads as much.
+    // A protected file holding the same formatted text as belge.txt, apart
+    // from belge.kpz, which the saves write.
     void WriteFormattedKpz()
     {
         TRichEdit payload;
         payload.LoadBytes(formatted);
-        QTextCursor start(payload.document());
-        start.insertText(QStringLiteral("şifre"));
-        start.insertBlock();
         QFile file(formattedKpz);
         file.open(QIODevice::WriteOnly);
-        UuEncodeBody(QByteArrayView(payload.SaveBytes()), file);
+        UuEncodeBody(QByteArrayView(payload.SaveBytesAfter(u"şifre")), file);
     }
 
     QTemporaryDir dir;

@@ -522,25 +522,9 @@ bool TEditForm::ProtectedSave(const QString& target)
 
 void TEditForm::LegacyProtectedSave(const QString& target)
 {
-    // The payload is the password paragraph followed by the text's
-    // paragraphs, blank ones included, built as plain text: the editor's text
-    // split at its line breaks, a closing break ending the last line, and set
-    // at once. An empty last line keeps a line break of its own.
-    QStringList lines = Editor->Text().split(QStringLiteral("\r\n"));
-    if (lines.last().isEmpty())
-        lines.removeLast();
-    lines.prepend(Edit2->text());
-    QString payloadText = lines.join(QLatin1Char('\n'));
-    if (lines.last().isEmpty())
-        payloadText += QLatin1Char('\n');
-    Editor->SetText(payloadText);
-    QByteArray payload = Editor->SaveBytes();
-    // Not undoable: undo would bring the password back into the text. The
-    // text was set whole just before, so the history holds nothing else.
-    Editor->RemoveFirstParagraph();
-    // Unsaved until the file is really written.
-    Editor->SetModified(true);
-
+    // The payload is the password paragraph followed by the document with
+    // its formatting, written in one pass; the window shows what it showed.
+    const QByteArray payload = Editor->SaveBytesAfter(Edit2->text());
     // A protected document is its owner's alone.
     SaveFileAtomically(
         target, [&payload](QIODevice& file) { UuEncodeBody(QByteArrayView(payload), file); }, true);

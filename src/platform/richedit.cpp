@@ -313,19 +313,6 @@ void TRichEdit::AdoptDocument(TRichEdit& from)
     InstallDocument(doc, wrap);
 }
 
-void TRichEdit::RemoveFirstParagraph()
-{
-    QTextDocument* doc = document();
-    QTextCursor cursor(doc);
-    const QTextBlock second = doc->begin().next();
-    cursor.setPosition(
-        second.isValid() ? second.position() : doc->begin().length() - 1, QTextCursor::KeepAnchor);
-    const bool undo = doc->isUndoRedoEnabled();
-    doc->setUndoRedoEnabled(false);
-    cursor.removeSelectedText();
-    doc->setUndoRedoEnabled(undo);
-}
-
 // Without a page height, Qt's document layout takes INT_MAX/256 pixels for
 // one and slows to a standstill once the text is taller than that (a few
 // thousand paragraphs in a huge font). With one well below it, layout stays
@@ -542,6 +529,31 @@ void TRichEdit::LoadBytes(const QByteArray& bytes)
     m_plainForm = plain;
 }
 
+QString TRichEdit::LoadBytesTakingFirstParagraph(const QByteArray& bytes)
+{
+    QString first;
+    std::optional<PlainTextForm> plain;
+    ReplaceDocument(
+        [&bytes, &plain, &first](QTextDocument& doc) {
+            if (!rtf::Read(bytes, doc)) {
+                plain.emplace();
+                doc.setPlainText(DecodePlainText(bytes, *plain));
+            }
+            // Taken out while the document is nobody's: no view lays it out
+            // again, and no undo step could bring it back.
+            const QTextBlock head = doc.begin();
+            first = head.text();
+            QTextCursor cursor(&doc);
+            const QTextBlock second = head.next();
+            cursor.setPosition(second.isValid() ? second.position() : head.length() - 1,
+                QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        },
+        bytes.size());
+    m_plainForm = plain;
+    return first;
+}
+
 QByteArray TRichEdit::SavePlainBytes() const
 {
     const PlainTextForm form = m_plainForm.value_or(PlainTextForm {});
@@ -602,4 +614,9 @@ bool TRichEdit::HasFormatting() const
 QByteArray TRichEdit::SaveBytes() const
 {
     return rtf::Write(*document());
+}
+
+QByteArray TRichEdit::SaveBytesAfter(QStringView first) const
+{
+    return rtf::WriteAfterParagraph(first, *document());
 }

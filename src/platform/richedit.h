@@ -96,6 +96,8 @@ public:
     // is taken meanwhile.
     void LoadBytes(const QByteArray& bytes);
     QByteArray SaveBytes() const;
+    // The document as RTF after a first paragraph `first` of plain text.
+    QByteArray SaveBytesAfter(QStringView first) const;
 
     // The form the text was read in when the bytes were not RTF; none for a
     // document read as RTF or begun here.
@@ -112,9 +114,9 @@ public:
     // Takes the document `from` holds, as it stands, without reading it
     // again; `from` is left empty.
     void AdoptDocument(TRichEdit& from);
-    // Removes the first paragraph whole, however it wraps. Not undoable:
-    // nothing typed before can be undone into it either.
-    void RemoveFirstParagraph();
+    // Reads like LoadBytes, but takes the first paragraph out of the text
+    // before the document is shown, and returns it.
+    QString LoadBytesTakingFirstParagraph(const QByteArray& bytes);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

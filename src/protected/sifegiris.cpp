@@ -79,6 +79,7 @@ TEditForm* TForm1::OpenProtected(const QString& path)
     exec();
     // The payload holds the password in clear: keep it no longer than needed.
     m_scratch.Lines().Clear();
+    strong::Wipe(m_storedPassword);
     m_strongFile.clear();
     m_path.clear();
     return std::exchange(m_opened, nullptr);
@@ -97,7 +98,9 @@ void TForm1::LoadPayload(const QString& path)
         m_strongFile = std::move(encoded);
         return;
     }
-    m_scratch.LoadBytes(UuDecodeBody(std::move(encoded)));
+    // The first paragraph is the password: it is kept apart from the text
+    // from the start, so the text never holds it.
+    m_storedPassword = m_scratch.LoadBytesTakingFirstParagraph(UuDecodeBody(std::move(encoded)));
 }
 
 void TForm1::SpeedButton1Click()
@@ -116,9 +119,8 @@ void TForm1::SpeedButton1Click()
 
 TEditForm* TForm1::OpenLegacy(const QString& typed)
 {
-    if (typed != m_scratch.Lines().Get(0))
+    if (typed != m_storedPassword)
         return nullptr;
-    m_scratch.RemoveFirstParagraph();
     return OpenWindow(typed, false);
 }
 

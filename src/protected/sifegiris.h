@@ -44,6 +44,8 @@ private:
     TEditForm* OpenWindow(const QString& password, bool strong);
 
     TRichEdit& m_scratch;
+    // An old-form file's first paragraph, which its text must match.
+    QString m_storedPassword;
     QByteArray m_strongFile;
     std::function<TEditForm*()> m_newEditor;
     QString m_path;

@@ -227,4 +227,11 @@ void Wipe(QByteArray& bytes)
         sodium_memzero(bytes.data(), size_t(bytes.size()));
 }
 
+void Wipe(QString& text)
+{
+    if (!text.isEmpty())
+        sodium_memzero(text.data(), size_t(text.size()) * sizeof(QChar));
+    text.clear();
+}
+
 } // namespace strong

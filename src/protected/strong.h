@@ -50,6 +50,8 @@ void SetSaveKdf(KdfParams kdf);
 
 // Overwrites the bytes (plaintext that must not linger in freed memory).
 void Wipe(QByteArray& bytes);
+// The same for text, which is left empty.
+void Wipe(QString& text);
 
 // Wipes a buffer when it goes out of scope, however the scope is left.
 struct Wiped {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QtEndian>
 
@@ -124,6 +125,36 @@ TEST_F(ProtectedOpen, UndoNeverShowsThePassword)
     Type(editor->Editor, QStringLiteral(" ek"));
     QTest::keyClick(editor->Editor, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(editor->Editor->Text(), QStringLiteral("metin"));
+}
+
+// The old form keeps the formatting: a save leaves the window as it was and
+// writes the document whole after the password paragraph; the open gives
+// back exactly that, the first paragraph's format included.
+TEST_F(ProtectedOpen, OldFormKeepsTheFormatting)
+{
+    TEditForm* writer = p.frame.NewEditor();
+    writer->Editor->SetText(QStringLiteral("Başlık\nmetin"));
+    QTextCursor title(writer->Editor->document());
+    title.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    bold.setForeground(QColor(200, 0, 0));
+    title.mergeCharFormat(bold);
+    writer->Editor->SetSelStart(0);
+    writer->Center1->trigger();
+    const QByteArray shown = writer->Editor->SaveBytes();
+    UseProtectedMode(writer, QStringLiteral("pw"));
+    p.dialogs.saveAnswers = { Path("bicimli") };
+    writer->Save1->trigger();
+    EXPECT_EQ(writer->Editor->SaveBytes(), shown);
+    EXPECT_FALSE(writer->Editor->Modified());
+    EXPECT_EQ(PayloadLines(Path("bicimli.kpz")),
+        (QStringList { QStringLiteral("pw"), QStringLiteral("Başlık"), QStringLiteral("metin") }));
+
+    OpenWith(Path("bicimli.kpz"), [&](TForm1& form) { Enter(form, QStringLiteral("pw")); });
+    TEditForm* reader = p.frame.ActiveEditor();
+    ASSERT_NE(reader, writer);
+    EXPECT_EQ(reader->Editor->SaveBytes(), shown);
 }
 
 TEST_F(ProtectedOpen, CancelOpensNothingAndSaysNothing)

@@ -97,10 +97,16 @@ public:
         FontIndex(m_default.family());
     }
 
-    QByteArray Run()
+    QByteArray Run(const QStringView* first = nullptr)
     {
         QByteArray body;
         body.reserve(m_doc.characterCount() * 2 + 256);
+        if (first != nullptr) {
+            body.append("\\pard");
+            WriteStyle(body, StyleOf(QTextCharFormat()));
+            AppendEscaped(body, *first);
+            body.append("\\par\r\n");
+        }
         const QTextBlock last = m_doc.lastBlock();
         const bool empty = m_doc.blockCount() == 1 && last.length() == 1;
         for (QTextBlock block = m_doc.begin(); !empty && block.isValid(); block = block.next())
@@ -260,6 +266,11 @@ private:
 QByteArray Write(const QTextDocument& doc)
 {
     return Writer(doc).Run();
+}
+
+QByteArray WriteAfterParagraph(QStringView first, const QTextDocument& doc)
+{
+    return Writer(doc).Run(&first);
 }
 
 } // namespace rtf

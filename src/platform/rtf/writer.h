@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringView>
 
 class QTextDocument;
 
@@ -11,5 +12,9 @@ namespace rtf {
 // \uN? for the rest. Every paragraph ends with \par. Characters without an
 // explicit font take the document's default font.
 QByteArray Write(const QTextDocument& doc);
+
+// The same, preceded by `first` as a paragraph of its own in the document's
+// default format: how a protected payload carries its password.
+QByteArray WriteAfterParagraph(QStringView first, const QTextDocument& doc);
 
 } // namespace rtf
