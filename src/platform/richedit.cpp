@@ -17,6 +17,7 @@
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QThread>
 
@@ -343,6 +344,58 @@ void TRichEdit::dragEnterEvent(QDragEnterEvent* event)
         return;
     }
     QTextEdit::dragEnterEvent(event);
+}
+
+namespace {
+
+// The names RTF goes by on the clipboard, in the order they are tried: most
+// word processors offer text/rtf, some the other two as well or instead.
+const QStringList& RtfTypes()
+{
+    static const QStringList types { QStringLiteral("text/rtf"), QStringLiteral("application/rtf"),
+        QStringLiteral("text/richtext") };
+    return types;
+}
+
+// Reads the first RTF form of `source` that gives any text into `doc`. Forms
+// larger than any document we open are passed over unread.
+bool ReadRtfForm(const QMimeData& source, QTextDocument& doc)
+{
+    for (const QString& type : RtfTypes()) {
+        if (!source.hasFormat(type))
+            continue;
+        const QByteArray bytes = source.data(type);
+        if (bytes.size() <= kMaxDocumentBytes && rtf::Read(bytes, doc) && !doc.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool TRichEdit::canInsertFromMimeData(const QMimeData* source) const
+{
+    return std::any_of(RtfTypes().cbegin(), RtfTypes().cend(), [source](const QString& type) {
+        return source->hasFormat(type);
+    }) || QTextEdit::canInsertFromMimeData(source);
+}
+
+void TRichEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (source == nullptr || isReadOnly())
+        return;
+    QTextDocument pasted;
+    pasted.setUndoRedoEnabled(false);
+    if (!ReadRtfForm(*source, pasted)) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // The reader ends the document at its last \par, so a paragraph copied
+    // whole comes with its break and a piece of a line goes in inline.
+    QTextCursor cursor = textCursor();
+    cursor.insertFragment(QTextDocumentFragment(&pasted));
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 const std::vector<int>& TRichEdit::WrappedLineStarts() const

@@ -97,6 +97,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // Files dragged from the file manager are for the main window to open.
     void dragEnterEvent(QDragEnterEvent* event) override;
+    // Pasted and dropped text is taken as RTF first, then as HTML, then as
+    // plain text.
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     friend class TRichEditStrings;

@@ -1,17 +1,23 @@
+#include "format_support.h"
 #include "platform/background.h"
 #include "platform/errors.h"
+#include "platform/openfile.h"
 #include "platform/richedit.h"
 #include "platform/rtf/reader.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 #include <functional>
@@ -323,6 +329,129 @@ TEST(RichEdit, SelAttributesApplyFontAndColourToTheSelection)
     EXPECT_EQ(at.charFormat().foreground().color(), QColor(200, 0, 0));
     at.setPosition(2);
     EXPECT_NE(at.charFormat().fontWeight(), QFont::Bold);
+}
+
+// --- the clipboard -----------------------------------------------------------
+
+// Bold Turkish text in Windows-1254, as a word processor puts it on the
+// clipboard.
+const QByteArray kTurkishRtf
+    = "{\\rtf1\\ansi\\ansicpg1254\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset162 "
+      "Arial;}}\\f0\\fs24 d\\'fcz \\b kal\\'fdn \\'de\\'dd\\'d0\\b0\\par}";
+
+struct PasteCase {
+    const char* name;
+    std::vector<std::pair<const char*, QByteArray>> forms; // MIME type, data
+    QString text; // after the paste between "<" and ">"
+    QString bold; // the pasted bold characters
+    bool padRtf = false; // the RTF forms made larger than any document opened
+};
+
+void PrintTo(const PasteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Pasting : public ::testing::TestWithParam<PasteCase> {
+protected:
+    void SetUp() override
+    {
+        edit.resize(400, 200);
+        edit.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+        edit.SetText(QStringLiteral("<>"));
+        edit.SetSelStart(1);
+    }
+    QMimeData* Forms() const
+    {
+        auto* mime = new QMimeData;
+        for (const auto& [type, data] : GetParam().forms) {
+            QByteArray bytes = data;
+            if (GetParam().padRtf && QByteArray(type).contains("rtf"))
+                bytes.insert(bytes.size() - 1, QByteArray(kMaxDocumentBytes, '\n'));
+            mime->setData(QString::fromLatin1(type), bytes);
+        }
+        return mime;
+    }
+    TRichEdit edit;
+};
+
+TEST_P(Pasting, TakesTheRichestFormItCanRead)
+{
+    QApplication::clipboard()->setMimeData(Forms());
+    EXPECT_TRUE(edit.canPaste());
+    edit.PasteFromClipboard();
+    EXPECT_EQ(edit.Text(), GetParam().text);
+    EXPECT_EQ(BoldText(*edit.document()), GetParam().bold);
+}
+
+// A drop reads the same forms, at the place it lands.
+TEST_P(Pasting, DroppedTheSameWay)
+{
+    const std::unique_ptr<QMimeData> mime(Forms());
+    QTextCursor at(edit.document());
+    at.setPosition(1);
+    const QPoint point = edit.cursorRect(at).center();
+    QDragEnterEvent enter(point, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(point, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &move);
+    QDropEvent drop(point, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &drop);
+    EXPECT_EQ(edit.Text(), GetParam().text);
+    EXPECT_EQ(BoldText(*edit.document()), GetParam().bold);
+}
+
+INSTANTIATE_TEST_SUITE_P(RichEdit, Pasting,
+    ::testing::Values(PasteCase { "OnlyRtf", { { "text/rtf", kTurkishRtf } },
+                          QStringLiteral("<düz kalın ŞİĞ>"), QStringLiteral("kalın ŞİĞ") },
+        PasteCase { "RtfUnderOtherNames",
+            { { "application/rtf", "{\\rtf1 \\b bir\\b0\\par}" },
+                { "text/richtext", "{\\rtf1 iki\\par}" } },
+            QStringLiteral("<bir>"), QStringLiteral("bir") },
+        PasteCase { "RichTextNamedRtf", { { "text/richtext", kTurkishRtf } },
+            QStringLiteral("<düz kalın ŞİĞ>"), QStringLiteral("kalın ŞİĞ") },
+        PasteCase { "OnlyHtml", { { "text/html", "<b>kal\xc4\xb1n</b> ince" } },
+            QStringLiteral("<kalın ince>"), QStringLiteral("kalın") },
+        PasteCase { "OnlyPlainText", { { "text/plain", "d\xc3\xbcz" } }, QStringLiteral("<düz>"),
+            QString() },
+        PasteCase { "RtfBeforeHtml",
+            { { "text/html", "<i>html</i>" }, { "text/plain", "plain" },
+                { "text/rtf", kTurkishRtf } },
+            QStringLiteral("<düz kalın ŞİĞ>"), QStringLiteral("kalın ŞİĞ") },
+        PasteCase { "OversizedRtfFallsBackToHtml",
+            { { "text/rtf", "{\\rtf1 rtf}" }, { "text/html", "<b>html</b>" } },
+            QStringLiteral("<html>"), QStringLiteral("html"), true },
+        PasteCase { "NotRtfFallsBackToText",
+            { { "text/rtf", "rtf de\xc4\x9fil" }, { "text/plain", "d\xc3\xbcz" } },
+            QStringLiteral("<düz>"), QString() },
+        PasteCase { "RtfWithoutTextFallsBack",
+            { { "text/rtf", "{\\rtf1{\\pict 0102}}" }, { "text/plain", "resim" } },
+            QStringLiteral("<resim>"), QString() },
+        PasteCase { "ParagraphsKeepTheirBreaks",
+            { { "text/rtf", "{\\rtf1 bir\\par \\b iki\\par}" } }, QStringLiteral("<bir\r\niki>"),
+            QStringLiteral("iki") }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RichEdit, PasteIsOneUndoStep)
+{
+    TRichEdit edit;
+    edit.SetText(QStringLiteral("<seçili>"));
+    edit.SetSelStart(1);
+    edit.SetSelLength(6);
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("text/rtf"),
+        "{\\rtf1 bir \\b kal\\'fdn\\b0  \\i e\\'f0ik\\i0\\par iki\\par \\ul \\'fc\\'e7\\par}");
+    QApplication::clipboard()->setMimeData(mime);
+    edit.PasteFromClipboard();
+    const QString pasted = QStringLiteral("<bir kalın eğik\r\niki\r\nüç>");
+    ASSERT_EQ(edit.Text(), pasted);
+    edit.undo();
+    EXPECT_EQ(edit.Text(), QStringLiteral("<seçili>"));
+    EXPECT_FALSE(edit.document()->isUndoAvailable());
+    edit.redo();
+    EXPECT_EQ(edit.Text(), pasted);
 }
 
 // A document taller than Qt's layout handles without a page height (INT_MAX/256
