@@ -371,6 +371,43 @@ bool ReadRtfForm(const QMimeData& source, QTextDocument& doc)
     return false;
 }
 
+// Qt's forms of a copied selection, with RTF beside them. Like Qt's, the RTF
+// is written only when some program asks for it, so copying a large
+// selection costs little more than taking it.
+class SelectionMimeData : public QMimeData {
+public:
+    SelectionMimeData(QMimeData* qtForms, const QTextDocumentFragment& selection, const QFont& font)
+        : m_qtForms(qtForms)
+        , m_selection(selection)
+        , m_font(font)
+    {
+    }
+
+    QStringList formats() const override { return m_qtForms->formats() << RtfTypes().constFirst(); }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType) const override
+    {
+        if (type != RtfTypes().constFirst())
+            return m_qtForms->hasFormat(type) ? QVariant(m_qtForms->data(type)) : QVariant();
+        if (m_rtf.isNull()) {
+            // Text without a font of its own is in the editor's font.
+            QTextDocument doc;
+            doc.setUndoRedoEnabled(false);
+            doc.setDefaultFont(m_font);
+            QTextCursor(&doc).insertFragment(m_selection);
+            m_rtf = rtf::Write(doc);
+        }
+        return m_rtf;
+    }
+
+private:
+    std::unique_ptr<QMimeData> m_qtForms;
+    QTextDocumentFragment m_selection;
+    QFont m_font;
+    mutable QByteArray m_rtf;
+};
+
 } // namespace
 
 bool TRichEdit::canInsertFromMimeData(const QMimeData* source) const
@@ -396,6 +433,12 @@ void TRichEdit::insertFromMimeData(const QMimeData* source)
     cursor.insertFragment(QTextDocumentFragment(&pasted));
     setTextCursor(cursor);
     ensureCursorVisible();
+}
+
+QMimeData* TRichEdit::createMimeDataFromSelection() const
+{
+    return new SelectionMimeData(QTextEdit::createMimeDataFromSelection(), textCursor().selection(),
+        document()->defaultFont());
 }
 
 const std::vector<int>& TRichEdit::WrappedLineStarts() const

@@ -454,6 +454,86 @@ TEST(RichEdit, PasteIsOneUndoStep)
     EXPECT_EQ(edit.Text(), pasted);
 }
 
+struct CopyCase {
+    const char* name;
+    int from;
+    int length;
+};
+
+void PrintTo(const CopyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// A document with formats of every kind the RTF carries, some of its text
+// in the editor's own font.
+class Copying : public ::testing::TestWithParam<CopyCase> {
+protected:
+    void SetUp() override
+    {
+        edit.setFont(QFont(QStringLiteral("DejaVu Serif"), 13));
+        edit.SetText(QStringLiteral("düz kalın eğik\nkırmızı çizgili\nson satır"));
+        Format(4, 5, [](QTextCharFormat& f) { f.setFontWeight(QFont::Bold); });
+        Format(10, 4, [](QTextCharFormat& f) { f.setFontItalic(true); });
+        Format(15, 15, [](QTextCharFormat& f) {
+            f.setForeground(QColor(200, 0, 0));
+            f.setFontPointSize(18);
+            f.setFontFamilies(QStringList { QStringLiteral("DejaVu Sans Mono") });
+        });
+        Format(23, 7, [](QTextCharFormat& f) {
+            f.setFontUnderline(true);
+            f.setFontStrikeOut(true);
+        });
+    }
+    void Format(int from, int length, const std::function<void(QTextCharFormat&)>& set)
+    {
+        QTextCursor cursor(edit.document());
+        cursor.setPosition(from);
+        cursor.setPosition(from + length, QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        set(format);
+        cursor.mergeCharFormat(format);
+    }
+    TRichEdit edit;
+};
+
+TEST_P(Copying, OffersRtfThatReadsBackTheSame)
+{
+    const int from = GetParam().from;
+    const int to = from + GetParam().length;
+    edit.SetSelStart(from);
+    edit.SetSelLength(GetParam().length);
+    const QStringList copied = Runs(*edit.document(), from, to);
+    edit.CopyToClipboard();
+
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    ASSERT_TRUE(mime->formats().contains(QStringLiteral("text/rtf")))
+        << mime->formats().join(u' ').toStdString();
+    EXPECT_TRUE(mime->hasHtml());
+    EXPECT_EQ(mime->text(), edit.textCursor().selection().toPlainText());
+    QTextDocument back;
+    ASSERT_TRUE(rtf::Read(mime->data(QStringLiteral("text/rtf")), back));
+    EXPECT_EQ(Runs(back, 0, back.characterCount() - 1), copied);
+
+    // Pasted back, a paragraph copied whole comes with its break and no
+    // other; a piece of one goes in inline.
+    TRichEdit target;
+    target.SetText(QStringLiteral("<>"));
+    target.SetSelStart(1);
+    target.PasteFromClipboard();
+    QString text = edit.textCursor().selectedText();
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    EXPECT_EQ(target.Text(), QLatin1Char('<') + text + QLatin1Char('>'));
+    EXPECT_EQ(Runs(*target.document(), 1, 1 + GetParam().length), copied);
+}
+
+INSTANTIATE_TEST_SUITE_P(RichEdit, Copying,
+    ::testing::Values(CopyCase { "InsideALine", 2, 7 },
+        CopyCase { "WholeParagraphWithItsBreak", 15, 16 }, CopyCase { "AcrossParagraphs", 10, 10 },
+        CopyCase { "Everything", 0, 40 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A document taller than Qt's layout handles without a page height (INT_MAX/256
 // pixels): thousands of paragraphs in the largest font. It lays out whole,
 // in either wrap mode, instead of hanging.
