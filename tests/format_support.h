@@ -7,6 +7,13 @@
 #include <QTextFragment>
 
 #include <algorithm>
+#include <ostream>
+
+// Texts in failure messages as text, not as bytes.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 // The bold characters of `doc`, in order.
 inline QString BoldText(const QTextDocument& doc)

@@ -376,9 +376,11 @@ bool ReadRtfForm(const QMimeData& source, QTextDocument& doc)
 // selection costs little more than taking it.
 class SelectionMimeData : public QMimeData {
 public:
-    SelectionMimeData(QMimeData* qtForms, const QTextDocumentFragment& selection, const QFont& font)
+    SelectionMimeData(QMimeData* qtForms, const QTextCursor& selection, const QFont& font)
         : m_qtForms(qtForms)
-        , m_selection(selection)
+        , m_selection(selection.selection())
+        , m_firstParagraph(
+              selection.document()->findBlock(selection.selectionStart()).blockFormat())
         , m_font(font)
     {
     }
@@ -395,7 +397,12 @@ protected:
             QTextDocument doc;
             doc.setUndoRedoEnabled(false);
             doc.setDefaultFont(m_font);
-            QTextCursor(&doc).insertFragment(m_selection);
+            QTextCursor cursor(&doc);
+            cursor.insertFragment(m_selection);
+            // A fragment put into a paragraph takes that paragraph's format;
+            // the first one copied has its own.
+            cursor.setPosition(0);
+            cursor.setBlockFormat(m_firstParagraph);
             m_rtf = rtf::Write(doc);
         }
         return m_rtf;
@@ -404,6 +411,7 @@ protected:
 private:
     std::unique_ptr<QMimeData> m_qtForms;
     QTextDocumentFragment m_selection;
+    QTextBlockFormat m_firstParagraph;
     QFont m_font;
     mutable QByteArray m_rtf;
 };
@@ -430,15 +438,33 @@ void TRichEdit::insertFromMimeData(const QMimeData* source)
     // The reader ends the document at its last \par, so a paragraph copied
     // whole comes with its break and a piece of a line goes in inline.
     QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    const int start = cursor.position();
+    const bool ownFirstParagraph = cursor.atBlockStart();
+    const QTextBlockFormat after = cursor.blockFormat();
     cursor.insertFragment(QTextDocumentFragment(&pasted));
+    if (pasted.blockCount() > 1) {
+        // Qt leaves the first pasted paragraph in the format of the one it
+        // went into and gives the text after the paste the format of the last
+        // pasted one. As in a word processor, the text after the paste keeps
+        // its own, and a pasted paragraph that starts one of ours keeps its own.
+        cursor.setBlockFormat(after);
+        if (ownFirstParagraph) {
+            QTextCursor first(document());
+            first.setPosition(start);
+            first.setBlockFormat(pasted.begin().blockFormat());
+        }
+    }
+    cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();
 }
 
 QMimeData* TRichEdit::createMimeDataFromSelection() const
 {
-    return new SelectionMimeData(QTextEdit::createMimeDataFromSelection(), textCursor().selection(),
-        document()->defaultFont());
+    return new SelectionMimeData(
+        QTextEdit::createMimeDataFromSelection(), textCursor(), document()->defaultFont());
 }
 
 const std::vector<int>& TRichEdit::WrappedLineStarts() const

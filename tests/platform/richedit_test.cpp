@@ -534,6 +534,54 @@ INSTANTIATE_TEST_SUITE_P(RichEdit, Copying,
         CopyCase { "Everything", 0, 40 }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Whole paragraphs copied keep their alignment on the clipboard and where
+// they are pasted; the paragraph pasted into keeps its own.
+TEST(RichEdit, ParagraphAlignmentTravelsWithWholeParagraphs)
+{
+    TRichEdit edit;
+    edit.LoadBytes("{\\rtf1 sol\\par\\qc orta\\par\\qr sa\\'f0\\par\\pard son\\par}");
+    edit.SetSelStart(4);
+    edit.SetSelLength(9); // "orta", "sağ" and their breaks
+    edit.CopyToClipboard();
+    const auto paragraphs = [](const QTextDocument& doc) {
+        QStringList out;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            const Qt::Alignment align = block.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+            out << block.text() + QLatin1Char('|')
+                    + (align & Qt::AlignHCenter        ? QStringLiteral("center")
+                            : align & Qt::AlignRight   ? QStringLiteral("right")
+                            : align & Qt::AlignJustify ? QStringLiteral("justify")
+                                                       : QStringLiteral("left"));
+        }
+        return out;
+    };
+    QTextDocument copied;
+    ASSERT_TRUE(
+        rtf::Read(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/rtf")), copied));
+    EXPECT_EQ(paragraphs(copied),
+        (QStringList {
+            QStringLiteral("orta|center"), QStringLiteral("sağ|right"), QStringLiteral("|left") }));
+
+    const struct {
+        int at;
+        QStringList after;
+    } cases[] = {
+        { 2,
+            { QStringLiteral("x|left"), QStringLiteral("orta|center"), QStringLiteral("sağ|right"),
+                QStringLiteral("yy|justify") } },
+        { 3,
+            { QStringLiteral("x|left"), QStringLiteral("yorta|justify"),
+                QStringLiteral("sağ|right"), QStringLiteral("y|justify") } },
+    };
+    for (const auto& c : cases) {
+        TRichEdit target;
+        target.LoadBytes("{\\rtf1 x\\par\\qj yy\\par}");
+        target.SetSelStart(c.at);
+        target.PasteFromClipboard();
+        EXPECT_EQ(paragraphs(*target.document()), c.after) << "pasted at " << c.at;
+    }
+}
+
 // A document taller than Qt's layout handles without a page height (INT_MAX/256
 // pixels): thousands of paragraphs in the largest font. It lays out whole,
 // in either wrap mode, instead of hanging.
