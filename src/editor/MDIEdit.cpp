@@ -595,8 +595,8 @@ bool TEditForm::FormCloseQuery()
 
 void TEditForm::Edit1Click()
 {
-    const QMimeData* clip = QApplication::clipboard()->mimeData();
-    const bool canPaste = clip != nullptr && clip->hasText();
+    // Whatever form the editor takes: RTF, HTML or plain text.
+    const bool canPaste = Editor->canPaste();
     Paste1->setEnabled(canPaste);
     Paste2->setEnabled(canPaste);
     const bool selected = Editor->SelLength() > 0;

@@ -17,6 +17,7 @@
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QThread>
 
@@ -342,6 +343,127 @@ void TRichEdit::dragEnterEvent(QDragEnterEvent* event)
         return;
     }
     QTextEdit::dragEnterEvent(event);
+}
+
+namespace {
+
+// The names RTF goes by on the clipboard, in the order they are tried: most
+// word processors offer text/rtf, some the other two as well or instead.
+const QStringList& RtfTypes()
+{
+    static const QStringList types { QStringLiteral("text/rtf"), QStringLiteral("application/rtf"),
+        QStringLiteral("text/richtext") };
+    return types;
+}
+
+// Reads the first RTF form of `source` that gives any text into `doc`. Forms
+// larger than any document we open are passed over unread.
+bool ReadRtfForm(const QMimeData& source, QTextDocument& doc)
+{
+    for (const QString& type : RtfTypes()) {
+        if (!source.hasFormat(type))
+            continue;
+        const QByteArray bytes = source.data(type);
+        if (bytes.size() <= kMaxDocumentBytes && rtf::Read(bytes, doc) && !doc.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+// Qt's forms of a copied selection, with RTF beside them. Like Qt's, the RTF
+// is written only when some program asks for it, so copying a large
+// selection costs little more than taking it.
+class SelectionMimeData : public QMimeData {
+public:
+    SelectionMimeData(QMimeData* qtForms, const QTextCursor& selection, const QFont& font)
+        : m_qtForms(qtForms)
+        , m_selection(selection.selection())
+        , m_firstParagraph(
+              selection.document()->findBlock(selection.selectionStart()).blockFormat())
+        , m_font(font)
+    {
+    }
+
+    QStringList formats() const override { return m_qtForms->formats() << RtfTypes().constFirst(); }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType) const override
+    {
+        if (type != RtfTypes().constFirst())
+            return m_qtForms->hasFormat(type) ? QVariant(m_qtForms->data(type)) : QVariant();
+        if (m_rtf.isNull()) {
+            // Text without a font of its own is in the editor's font.
+            QTextDocument doc;
+            doc.setUndoRedoEnabled(false);
+            doc.setDefaultFont(m_font);
+            QTextCursor cursor(&doc);
+            cursor.insertFragment(m_selection);
+            // A fragment put into a paragraph takes that paragraph's format;
+            // the first one copied has its own.
+            cursor.setPosition(0);
+            cursor.setBlockFormat(m_firstParagraph);
+            m_rtf = rtf::Write(doc);
+        }
+        return m_rtf;
+    }
+
+private:
+    std::unique_ptr<QMimeData> m_qtForms;
+    QTextDocumentFragment m_selection;
+    QTextBlockFormat m_firstParagraph;
+    QFont m_font;
+    mutable QByteArray m_rtf;
+};
+
+} // namespace
+
+bool TRichEdit::canInsertFromMimeData(const QMimeData* source) const
+{
+    return std::any_of(RtfTypes().cbegin(), RtfTypes().cend(), [source](const QString& type) {
+        return source->hasFormat(type);
+    }) || QTextEdit::canInsertFromMimeData(source);
+}
+
+void TRichEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (source == nullptr || isReadOnly())
+        return;
+    QTextDocument pasted;
+    pasted.setUndoRedoEnabled(false);
+    if (!ReadRtfForm(*source, pasted)) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // The reader ends the document at its last \par, so a paragraph copied
+    // whole comes with its break and a piece of a line goes in inline.
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    const int start = cursor.position();
+    const bool ownFirstParagraph = cursor.atBlockStart();
+    const QTextBlockFormat after = cursor.blockFormat();
+    cursor.insertFragment(QTextDocumentFragment(&pasted));
+    if (pasted.blockCount() > 1) {
+        // Qt leaves the first pasted paragraph in the format of the one it
+        // went into and gives the text after the paste the format of the last
+        // pasted one. As in a word processor, the text after the paste keeps
+        // its own, and a pasted paragraph that starts one of ours keeps its own.
+        cursor.setBlockFormat(after);
+        if (ownFirstParagraph) {
+            QTextCursor first(document());
+            first.setPosition(start);
+            first.setBlockFormat(pasted.begin().blockFormat());
+        }
+    }
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+QMimeData* TRichEdit::createMimeDataFromSelection() const
+{
+    return new SelectionMimeData(
+        QTextEdit::createMimeDataFromSelection(), textCursor(), document()->defaultFont());
 }
 
 const std::vector<int>& TRichEdit::WrappedLineStarts() const

@@ -122,6 +122,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // Files dragged from the file manager are for the main window to open.
     void dragEnterEvent(QDragEnterEvent* event) override;
+    // Pasted and dropped text is taken as RTF first, then as HTML, then as
+    // plain text; copied text is offered as RTF beside Qt's own forms.
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     friend class TRichEditStrings;

@@ -293,9 +293,21 @@ int SecondStart(const QStringList& files)
     return code;
 }
 
-Clipboard::Clipboard(const QString& text)
+namespace {
+
+QStringList ClipboardArguments(const QString& type)
+{
+    QStringList arguments { QStringLiteral("-selection"), QStringLiteral("clipboard") };
+    if (!type.isEmpty())
+        arguments << QStringLiteral("-t") << type;
+    return arguments;
+}
+
+} // namespace
+
+Clipboard::Clipboard(const QString& text, const QString& type)
     : m_process(StartProcess(QStringLiteral("xclip"),
-        { QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard") },
+        QStringList { QStringLiteral("-quiet") } + ClipboardArguments(type),
         Session::Environment()))
 {
     m_process->write(text.toUtf8());
@@ -303,11 +315,10 @@ Clipboard::Clipboard(const QString& text)
     m_process->closeWriteChannel();
     // xclip owns the selection once it has read its input.
     WaitFor(
-        [] {
+        [&type] {
             int code = -1;
             Run(QStringLiteral("xclip"),
-                { QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard") },
-                &code);
+                QStringList { QStringLiteral("-o") } + ClipboardArguments(type), &code);
             return code == 0;
         },
         5000);

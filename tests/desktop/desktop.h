@@ -69,10 +69,11 @@ private:
 // would, and waits for it to hand them over and end; its exit code.
 int SecondStart(const QStringList& files);
 
-// Owns the clipboard with `text` until the object goes (xclip, ended by PID).
+// Owns the clipboard with `text` until the object goes (xclip, ended by PID),
+// offered as `type` alone when one is given, else as plain text.
 class Clipboard {
 public:
-    explicit Clipboard(const QString& text);
+    explicit Clipboard(const QString& text, const QString& type = QString());
     ~Clipboard();
 
 private:

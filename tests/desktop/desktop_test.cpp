@@ -3,10 +3,13 @@
 
 #include "desktop.h"
 #include "editor/save_support.h"
+#include "format_support.h"
+#include "platform/rtf/reader.h"
 #include "protected/strong.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -404,6 +407,49 @@ TEST_P(PastedPassword, OpensTheDocument)
 
 INSTANTIATE_TEST_SUITE_P(Desktop, PastedPassword, ::testing::Values("gizli\n", "gi\nzli"),
     [](const auto& info) { return info.index == 0 ? "TrailingBreak" : "InnerBreak"; });
+
+// --- formatted text through the clipboard, both ways -------------------------------
+
+TEST_F(Desktop, RtfOnTheClipboardPastesAndCopiesWithItsFormatting)
+{
+    const QString text = QStringLiteral("düz kalın ŞİĞ");
+    const QString bold = QStringLiteral("kalın ŞİĞ");
+    const QString path = Path(QStringLiteral("pano.txt"));
+    Start();
+    // What a word processor offers: RTF alone, Turkish in Windows-1254.
+    Clipboard clipboard(QStringLiteral("{\\rtf1\\ansi\\ansicpg1254\\deff0{\\fonttbl{\\f0\\fswiss"
+                                       "\\fcharset162 Arial;}}\\f0\\fs24 d\\'fcz \\b kal\\'fdn "
+                                       "\\'de\\'dd\\'d0\\b0\\par}"),
+        QStringLiteral("text/rtf"));
+    Key(QStringLiteral("F2"));
+    Key(QStringLiteral("ctrl+v"));
+    SaveAs(Path(QStringLiteral("pano")));
+    ASSERT_TRUE(WaitFor([&] { return DocText(path) == text; })) << DocText(path).toStdString();
+    QTextDocument saved;
+    ASSERT_TRUE(rtf::Read(ReadBytes(path), saved));
+    EXPECT_EQ(BoldText(saved), bold);
+
+    // Copied in the program, the text is offered as RTF to other programs.
+    Key(QStringLiteral("ctrl+a"));
+    Key(QStringLiteral("ctrl+c"));
+    const auto offered = [](const QString& type) {
+        return desktop::Run(QStringLiteral("xclip"),
+            { QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                QStringLiteral("-t"), type });
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        return offered(QStringLiteral("TARGETS"))
+            .split(QLatin1Char('\n'))
+            .contains(QStringLiteral("text/rtf"));
+    })) << offered(QStringLiteral("TARGETS")).toStdString();
+    QTextDocument copied;
+    ASSERT_TRUE(rtf::Read(offered(QStringLiteral("text/rtf")).toUtf8(), copied));
+    EXPECT_EQ(copied.toPlainText(), text);
+    EXPECT_EQ(BoldText(copied), bold);
+    // Qt's own forms are still there beside it.
+    EXPECT_EQ(offered(QStringLiteral("UTF8_STRING")), text);
+    EXPECT_TRUE(offered(QStringLiteral("text/html")).contains(QStringLiteral("kalın")));
+}
 
 // --- Turkish letters from the Turkish keyboard layout ----------------------------
 

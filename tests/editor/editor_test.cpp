@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 namespace {
 
 using Answer = DialogProvider::Answer;
@@ -177,37 +180,57 @@ TEST_F(Editing, OnlyLocalFilesAreTakenAtDragEnter)
 
 // --- the Edit menu ----------------------------------------------------------------
 
-struct MenuCase {
-    bool selection;
-    bool clipboardText;
+struct ClipboardForm {
+    const char* type; // nullptr: an empty clipboard
+    QByteArray data;
 };
+
+void PrintTo(const ClipboardForm& form, std::ostream* os)
+{
+    *os << (form.type != nullptr ? form.type : "empty");
+}
+
+// Whether text is selected, and what the clipboard holds.
+using MenuCase = std::tuple<bool, ClipboardForm>;
 
 class EditMenuEnabling : public Editing, public ::testing::WithParamInterface<MenuCase> { };
 
 TEST_P(EditMenuEnabling, FollowsSelectionAndClipboard)
 {
     TEditForm* editor = EditorWith(QStringLiteral("metin"));
-    if (GetParam().clipboardText)
-        QApplication::clipboard()->setText(QStringLiteral("pano"));
-    else
-        QApplication::clipboard()->clear();
+    const auto& [selection, form] = GetParam();
+    QApplication::clipboard()->clear();
+    if (form.type != nullptr) {
+        auto* mime = new QMimeData;
+        mime->setData(QString::fromLatin1(form.type), form.data);
+        QApplication::clipboard()->setMimeData(mime);
+    }
     editor->Editor->SetSelStart(1);
-    editor->Editor->SetSelLength(GetParam().selection ? 3 : 0);
+    editor->Editor->SetSelLength(selection ? 3 : 0);
     for (QMenu* menu : { editor->Edit1, editor->PopupMenu1 }) {
         emit menu->aboutToShow();
         for (QAction* a : { editor->Paste1, editor->Paste2 })
-            EXPECT_EQ(a->isEnabled(), GetParam().clipboardText);
+            EXPECT_EQ(a->isEnabled(), form.type != nullptr);
         for (QAction* a :
             { editor->Cut1, editor->Cut2, editor->Copy1, editor->Copy2, editor->Delete1 })
-            EXPECT_EQ(a->isEnabled(), GetParam().selection);
+            EXPECT_EQ(a->isEnabled(), selection);
         EXPECT_TRUE(editor->Selectall1->isEnabled());
         emit menu->aboutToHide();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Editing, EditMenuEnabling,
-    ::testing::Values(MenuCase { false, false }, MenuCase { false, true }, MenuCase { true, false },
-        MenuCase { true, true }));
+    ::testing::Combine(::testing::Bool(),
+        ::testing::Values(ClipboardForm { nullptr, {} }, ClipboardForm { "text/plain", "pano" },
+            ClipboardForm { "text/html", "<b>pano</b>" },
+            ClipboardForm { "text/rtf", "{\\rtf1 \\b pano}" })),
+    [](const auto& info) {
+        const char* type = std::get<1>(info.param).type;
+        std::string name = std::get<0>(info.param) ? "Selection" : "NoSelection";
+        name += type == nullptr ? std::string("_Empty") : std::string("_") + type;
+        std::replace(name.begin(), name.end(), '/', '_');
+        return name;
+    });
 
 TEST_F(Editing, ClipboardCommandsFromTheMenuAndThePopup)
 {

@@ -1,17 +1,23 @@
+#include "format_support.h"
 #include "platform/background.h"
 #include "platform/errors.h"
+#include "platform/openfile.h"
 #include "platform/richedit.h"
 #include "platform/rtf/reader.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 #include <functional>
@@ -323,6 +329,257 @@ TEST(RichEdit, SelAttributesApplyFontAndColourToTheSelection)
     EXPECT_EQ(at.charFormat().foreground().color(), QColor(200, 0, 0));
     at.setPosition(2);
     EXPECT_NE(at.charFormat().fontWeight(), QFont::Bold);
+}
+
+// --- the clipboard -----------------------------------------------------------
+
+// Bold Turkish text in Windows-1254, as a word processor puts it on the
+// clipboard.
+const QByteArray kTurkishRtf
+    = "{\\rtf1\\ansi\\ansicpg1254\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset162 "
+      "Arial;}}\\f0\\fs24 d\\'fcz \\b kal\\'fdn \\'de\\'dd\\'d0\\b0\\par}";
+
+struct PasteCase {
+    const char* name;
+    std::vector<std::pair<const char*, QByteArray>> forms; // MIME type, data
+    QString text; // after the paste between "<" and ">"
+    QString bold; // the pasted bold characters
+    bool padRtf = false; // the RTF forms made larger than any document opened
+};
+
+void PrintTo(const PasteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Pasting : public ::testing::TestWithParam<PasteCase> {
+protected:
+    void SetUp() override
+    {
+        edit.resize(400, 200);
+        edit.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+        edit.SetText(QStringLiteral("<>"));
+        edit.SetSelStart(1);
+    }
+    QMimeData* Forms() const
+    {
+        auto* mime = new QMimeData;
+        for (const auto& [type, data] : GetParam().forms) {
+            QByteArray bytes = data;
+            if (GetParam().padRtf && QByteArray(type).contains("rtf"))
+                bytes.insert(bytes.size() - 1, QByteArray(kMaxDocumentBytes, '\n'));
+            mime->setData(QString::fromLatin1(type), bytes);
+        }
+        return mime;
+    }
+    TRichEdit edit;
+};
+
+TEST_P(Pasting, TakesTheRichestFormItCanRead)
+{
+    QApplication::clipboard()->setMimeData(Forms());
+    EXPECT_TRUE(edit.canPaste());
+    edit.PasteFromClipboard();
+    EXPECT_EQ(edit.Text(), GetParam().text);
+    EXPECT_EQ(BoldText(*edit.document()), GetParam().bold);
+}
+
+// A drop reads the same forms, at the place it lands.
+TEST_P(Pasting, DroppedTheSameWay)
+{
+    const std::unique_ptr<QMimeData> mime(Forms());
+    QTextCursor at(edit.document());
+    at.setPosition(1);
+    const QPoint point = edit.cursorRect(at).center();
+    QDragEnterEvent enter(point, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(point, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &move);
+    QDropEvent drop(point, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &drop);
+    EXPECT_EQ(edit.Text(), GetParam().text);
+    EXPECT_EQ(BoldText(*edit.document()), GetParam().bold);
+}
+
+INSTANTIATE_TEST_SUITE_P(RichEdit, Pasting,
+    ::testing::Values(PasteCase { "OnlyRtf", { { "text/rtf", kTurkishRtf } },
+                          QStringLiteral("<düz kalın ŞİĞ>"), QStringLiteral("kalın ŞİĞ") },
+        PasteCase { "RtfUnderOtherNames",
+            { { "application/rtf", "{\\rtf1 \\b bir\\b0\\par}" },
+                { "text/richtext", "{\\rtf1 iki\\par}" } },
+            QStringLiteral("<bir>"), QStringLiteral("bir") },
+        PasteCase { "RichTextNamedRtf", { { "text/richtext", kTurkishRtf } },
+            QStringLiteral("<düz kalın ŞİĞ>"), QStringLiteral("kalın ŞİĞ") },
+        PasteCase { "OnlyHtml", { { "text/html", "<b>kal\xc4\xb1n</b> ince" } },
+            QStringLiteral("<kalın ince>"), QStringLiteral("kalın") },
+        PasteCase { "OnlyPlainText", { { "text/plain", "d\xc3\xbcz" } }, QStringLiteral("<düz>"),
+            QString() },
+        PasteCase { "RtfBeforeHtml",
+            { { "text/html", "<i>html</i>" }, { "text/plain", "plain" },
+                { "text/rtf", kTurkishRtf } },
+            QStringLiteral("<düz kalın ŞİĞ>"), QStringLiteral("kalın ŞİĞ") },
+        PasteCase { "OversizedRtfFallsBackToHtml",
+            { { "text/rtf", "{\\rtf1 rtf}" }, { "text/html", "<b>html</b>" } },
+            QStringLiteral("<html>"), QStringLiteral("html"), true },
+        PasteCase { "NotRtfFallsBackToText",
+            { { "text/rtf", "rtf de\xc4\x9fil" }, { "text/plain", "d\xc3\xbcz" } },
+            QStringLiteral("<düz>"), QString() },
+        PasteCase { "RtfWithoutTextFallsBack",
+            { { "text/rtf", "{\\rtf1{\\pict 0102}}" }, { "text/plain", "resim" } },
+            QStringLiteral("<resim>"), QString() },
+        PasteCase { "ParagraphsKeepTheirBreaks",
+            { { "text/rtf", "{\\rtf1 bir\\par \\b iki\\par}" } }, QStringLiteral("<bir\r\niki>"),
+            QStringLiteral("iki") }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RichEdit, PasteIsOneUndoStep)
+{
+    TRichEdit edit;
+    edit.SetText(QStringLiteral("<seçili>"));
+    edit.SetSelStart(1);
+    edit.SetSelLength(6);
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("text/rtf"),
+        "{\\rtf1 bir \\b kal\\'fdn\\b0  \\i e\\'f0ik\\i0\\par iki\\par \\ul \\'fc\\'e7\\par}");
+    QApplication::clipboard()->setMimeData(mime);
+    edit.PasteFromClipboard();
+    const QString pasted = QStringLiteral("<bir kalın eğik\r\niki\r\nüç>");
+    ASSERT_EQ(edit.Text(), pasted);
+    edit.undo();
+    EXPECT_EQ(edit.Text(), QStringLiteral("<seçili>"));
+    EXPECT_FALSE(edit.document()->isUndoAvailable());
+    edit.redo();
+    EXPECT_EQ(edit.Text(), pasted);
+}
+
+struct CopyCase {
+    const char* name;
+    int from;
+    int length;
+};
+
+void PrintTo(const CopyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// A document with formats of every kind the RTF carries, some of its text
+// in the editor's own font.
+class Copying : public ::testing::TestWithParam<CopyCase> {
+protected:
+    void SetUp() override
+    {
+        edit.setFont(QFont(QStringLiteral("DejaVu Serif"), 13));
+        edit.SetText(QStringLiteral("düz kalın eğik\nkırmızı çizgili\nson satır"));
+        Format(4, 5, [](QTextCharFormat& f) { f.setFontWeight(QFont::Bold); });
+        Format(10, 4, [](QTextCharFormat& f) { f.setFontItalic(true); });
+        Format(15, 15, [](QTextCharFormat& f) {
+            f.setForeground(QColor(200, 0, 0));
+            f.setFontPointSize(18);
+            f.setFontFamilies(QStringList { QStringLiteral("DejaVu Sans Mono") });
+        });
+        Format(23, 7, [](QTextCharFormat& f) {
+            f.setFontUnderline(true);
+            f.setFontStrikeOut(true);
+        });
+    }
+    void Format(int from, int length, const std::function<void(QTextCharFormat&)>& set)
+    {
+        QTextCursor cursor(edit.document());
+        cursor.setPosition(from);
+        cursor.setPosition(from + length, QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        set(format);
+        cursor.mergeCharFormat(format);
+    }
+    TRichEdit edit;
+};
+
+TEST_P(Copying, OffersRtfThatReadsBackTheSame)
+{
+    const int from = GetParam().from;
+    const int to = from + GetParam().length;
+    edit.SetSelStart(from);
+    edit.SetSelLength(GetParam().length);
+    const QStringList copied = Runs(*edit.document(), from, to);
+    edit.CopyToClipboard();
+
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    ASSERT_TRUE(mime->formats().contains(QStringLiteral("text/rtf")))
+        << mime->formats().join(u' ').toStdString();
+    EXPECT_TRUE(mime->hasHtml());
+    EXPECT_EQ(mime->text(), edit.textCursor().selection().toPlainText());
+    QTextDocument back;
+    ASSERT_TRUE(rtf::Read(mime->data(QStringLiteral("text/rtf")), back));
+    EXPECT_EQ(Runs(back, 0, back.characterCount() - 1), copied);
+
+    // Pasted back, a paragraph copied whole comes with its break and no
+    // other; a piece of one goes in inline.
+    TRichEdit target;
+    target.SetText(QStringLiteral("<>"));
+    target.SetSelStart(1);
+    target.PasteFromClipboard();
+    QString text = edit.textCursor().selectedText();
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    EXPECT_EQ(target.Text(), QLatin1Char('<') + text + QLatin1Char('>'));
+    EXPECT_EQ(Runs(*target.document(), 1, 1 + GetParam().length), copied);
+}
+
+INSTANTIATE_TEST_SUITE_P(RichEdit, Copying,
+    ::testing::Values(CopyCase { "InsideALine", 2, 7 },
+        CopyCase { "WholeParagraphWithItsBreak", 15, 16 }, CopyCase { "AcrossParagraphs", 10, 10 },
+        CopyCase { "Everything", 0, 40 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Whole paragraphs copied keep their alignment on the clipboard and where
+// they are pasted; the paragraph pasted into keeps its own.
+TEST(RichEdit, ParagraphAlignmentTravelsWithWholeParagraphs)
+{
+    TRichEdit edit;
+    edit.LoadBytes("{\\rtf1 sol\\par\\qc orta\\par\\qr sa\\'f0\\par\\pard son\\par}");
+    edit.SetSelStart(4);
+    edit.SetSelLength(9); // "orta", "sağ" and their breaks
+    edit.CopyToClipboard();
+    const auto paragraphs = [](const QTextDocument& doc) {
+        QStringList out;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            const Qt::Alignment align = block.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+            out << block.text() + QLatin1Char('|')
+                    + (align & Qt::AlignHCenter        ? QStringLiteral("center")
+                            : align & Qt::AlignRight   ? QStringLiteral("right")
+                            : align & Qt::AlignJustify ? QStringLiteral("justify")
+                                                       : QStringLiteral("left"));
+        }
+        return out;
+    };
+    QTextDocument copied;
+    ASSERT_TRUE(
+        rtf::Read(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/rtf")), copied));
+    EXPECT_EQ(paragraphs(copied),
+        (QStringList {
+            QStringLiteral("orta|center"), QStringLiteral("sağ|right"), QStringLiteral("|left") }));
+
+    const struct {
+        int at;
+        QStringList after;
+    } cases[] = {
+        { 2,
+            { QStringLiteral("x|left"), QStringLiteral("orta|center"), QStringLiteral("sağ|right"),
+                QStringLiteral("yy|justify") } },
+        { 3,
+            { QStringLiteral("x|left"), QStringLiteral("yorta|justify"),
+                QStringLiteral("sağ|right"), QStringLiteral("y|justify") } },
+    };
+    for (const auto& c : cases) {
+        TRichEdit target;
+        target.LoadBytes("{\\rtf1 x\\par\\qj yy\\par}");
+        target.SetSelStart(c.at);
+        target.PasteFromClipboard();
+        EXPECT_EQ(paragraphs(*target.document()), c.after) << "pasted at " << c.at;
+    }
 }
 
 // A document taller than Qt's layout handles without a page height (INT_MAX/256
