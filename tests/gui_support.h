@@ -4,6 +4,7 @@
 // program's three global windows.
 
 #include "about/about.h"
+#include "format_support.h"
 #include "platform/dialogs.h"
 #include "protected/sifegiris.h"
 #include "shell/MDIFrame.h"
@@ -17,13 +18,6 @@
 #include <deque>
 #include <functional>
 #include <optional>
-#include <ostream>
-
-// Failed expectations show strings as text.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 class FakeDialogs : public DialogProvider {
 public:
