@@ -3,11 +3,13 @@
 #include "platform/translations.h"
 
 #include <QAbstractButton>
+#include <QColorDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -139,6 +141,52 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, FontDialogKeys,
     ::testing::Values(FontKeyCase { "Escape", Qt::Key_Escape, false },
         FontKeyCase { "Enter", Qt::Key_Return, true }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The font dialog's sample field: the QLineEdit in its "Sample" box.
+QLineEdit* FontSample(QWidget* dialog)
+{
+    for (auto* edit : dialog->findChildren<QLineEdit*>()) {
+        if (qobject_cast<QGroupBox*>(edit->parentWidget()) != nullptr)
+            return edit;
+    }
+    return nullptr;
+}
+
+// The sample shows its text in the colour the font will have: the preset one
+// at once, then each one chosen with the colour button.
+TEST(Dialogs, FontSampleShowsTheChosenColor)
+{
+    QWidget parent;
+    std::vector<std::string> shown; // the sample's text colour, step by step
+    WhenModal([&](QWidget* modal) {
+        QLineEdit* sample = FontSample(modal);
+        ASSERT_NE(sample, nullptr);
+        const auto look = [&] {
+            shown.push_back(sample->palette().color(sample->foregroundRole()).name().toStdString());
+        };
+        look();
+        auto* button = modal->findChild<QPushButton*>(QStringLiteral("ColorButton"));
+        ASSERT_NE(button, nullptr);
+        for (const QColor& chosen : { QColor(Qt::darkGreen), QColor(0x12, 0x34, 0xab) }) {
+            WhenModal([chosen](QWidget* colors) {
+                auto* dialog = qobject_cast<QColorDialog*>(colors);
+                ASSERT_NE(dialog, nullptr);
+                dialog->setCurrentColor(chosen);
+                dialog->accept();
+            });
+            button->click();
+            look();
+        }
+        // A cancelled choice keeps the colour.
+        WhenModal([](QWidget* colors) { colors->close(); });
+        button->click();
+        look();
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    Dialogs().ChooseFont(
+        &parent, QFont(QStringLiteral("DejaVu Sans"), 12), QColor(0xc0, 0x10, 0x20));
+    EXPECT_EQ(shown, (std::vector<std::string> { "#c01020", "#008000", "#1234ab", "#1234ab" }));
+}
 
 // Qt's own catalog makes the standard dialogs Turkish on a Turkish system
 // and leaves them English on an English one.
