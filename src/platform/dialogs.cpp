@@ -208,8 +208,8 @@ public:
     }
     Answer Confirm(QWidget* parent, const QString& text) override
     {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+        QMessageBox box(QMessageBox::Question, QCoreApplication::translate("Dialogs", "Confirm"),
+            text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
         switch (RunMessageBox(box)) {
