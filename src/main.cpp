@@ -94,6 +94,7 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("org.example.vema.Yazmira"));
     QApplication::setWindowIcon(AppIcon());
     LoadQtTranslations(QLocale::system());
+    LoadOwnTranslations(QLocale::system());
 
     QCommandLineParser parser;
     DescribeArguments(parser);

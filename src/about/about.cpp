@@ -65,7 +65,8 @@ void FitFont(QFont& font, const QString& text, const QSize& room)
 void Open(const char* address)
 {
     if (!QDesktopServices::openUrl(QUrl(QString::fromLatin1(address))))
-        throw YazmiraError(QStringLiteral("Cannot open %1").arg(QString::fromLatin1(address)));
+        throw YazmiraError(QCoreApplication::translate("Errors", "Cannot open %1")
+                               .arg(QString::fromLatin1(address)));
 }
 
 } // namespace

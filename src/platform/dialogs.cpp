@@ -11,6 +11,7 @@
 #include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -94,6 +95,7 @@ public:
     {
         setOption(QFontDialog::DontUseNativeDialog);
         setCurrentFont(Preset(font));
+        m_sample = FindSample();
         m_colorButton
             = new QPushButton(QCoreApplication::translate("QColorDialog", "Select Color"), this);
         m_colorButton->setObjectName(QStringLiteral("ColorButton"));
@@ -147,14 +149,31 @@ private:
             grid->addWidget(m_colorButton, grid->rowCount(), 0, 1, -1, Qt::AlignLeft);
     }
 
+    // Qt's sample field: the line edit in a group box of its own.
+    QLineEdit* FindSample() const
+    {
+        for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+            if (qobject_cast<QGroupBox*>(edit->parentWidget()) != nullptr)
+                return edit;
+        }
+        return nullptr;
+    }
+
     void ShowColor()
     {
         QPixmap swatch(24, 12);
         swatch.fill(m_color);
         m_colorButton->setIcon(QIcon(swatch));
         m_colorButton->setToolTip(m_color.name());
+        // The sample shows the text as it will look, colour included.
+        if (m_sample != nullptr) {
+            QPalette palette = m_sample->palette();
+            palette.setColor(m_sample->foregroundRole(), m_color);
+            m_sample->setPalette(palette);
+        }
     }
 
+    QLineEdit* m_sample;
     QPushButton* m_colorButton;
     QColor m_color;
 };
@@ -189,8 +208,8 @@ public:
     }
     Answer Confirm(QWidget* parent, const QString& text) override
     {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+        QMessageBox box(QMessageBox::Question, QCoreApplication::translate("Dialogs", "Confirm"),
+            text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
         switch (RunMessageBox(box)) {

@@ -8,7 +8,8 @@
 
 void ThrowFileError(const char* format, const QString& path)
 {
-    throw YazmiraError(QString::fromUtf8(format).arg(QDir::toNativeSeparators(path)));
+    throw YazmiraError(
+        QCoreApplication::translate("Errors", format).arg(QDir::toNativeSeparators(path)));
 }
 
 QString ErrorBoxText(const QString& message)

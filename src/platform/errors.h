@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication> // messages are translated where they are thrown
 #include <QString>
 
 #include <functional>
@@ -17,7 +18,10 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
-// "Cannot open file %s" and friends, with the path in native separators.
+// "Cannot open file %1" and friends, in the user's language, with the path in
+// native separators. `format` is marked QT_TRANSLATE_NOOP("Errors", …) where
+// it is written; messages thrown directly use QCoreApplication::translate
+// with the same context.
 [[noreturn]] void ThrowFileError(const char* format, const QString& path);
 
 // The text the error box shows: the message, with a full stop appended when

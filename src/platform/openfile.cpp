@@ -15,9 +15,10 @@ namespace {
 
 [[noreturn]] void ThrowTooLarge(const QString& path)
 {
-    throw YazmiraError(QStringLiteral("Cannot open file %1: it is larger than %2 MB")
-                           .arg(QDir::toNativeSeparators(path))
-                           .arg(kMaxDocumentBytes >> 20));
+    throw YazmiraError(
+        QCoreApplication::translate("Errors", "Cannot open file %1: it is larger than %2 MB")
+            .arg(QDir::toNativeSeparators(path))
+            .arg(kMaxDocumentBytes >> 20));
 }
 
 } // namespace
@@ -29,11 +30,11 @@ void OpenDocumentFile(QFile& file, const QString& path)
     const int fd
         = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        ThrowFileError("Cannot open file %1", path);
+        ThrowFileError(QT_TRANSLATE_NOOP("Errors", "Cannot open file %1"), path);
     struct stat info { };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        ThrowFileError("Cannot open file %1", path);
+        ThrowFileError(QT_TRANSLATE_NOOP("Errors", "Cannot open file %1"), path);
     }
     if (info.st_size > kMaxDocumentBytes) {
         ::close(fd);
@@ -43,7 +44,7 @@ void OpenDocumentFile(QFile& file, const QString& path)
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0
         || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        ThrowFileError("Cannot open file %1", path);
+        ThrowFileError(QT_TRANSLATE_NOOP("Errors", "Cannot open file %1"), path);
     }
 }
 
@@ -59,7 +60,7 @@ QByteArray ReadUpTo(QIODevice& stream, qint64 limit)
         bytes.resize(had + want);
         const qint64 got = stream.read(bytes.data() + had, want);
         if (got < 0)
-            throw YazmiraError(QStringLiteral("Failed to Load Stream"));
+            throw YazmiraError(QCoreApplication::translate("Errors", "Failed to Load Stream"));
         bytes.resize(had + got);
         if (got == 0)
             break;

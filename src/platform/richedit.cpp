@@ -31,7 +31,7 @@ namespace {
 void WriteStream(QIODevice& stream, const QByteArray& bytes)
 {
     if (stream.write(bytes) != bytes.size())
-        throw YazmiraError(QStringLiteral("Failed to Save Stream"));
+        throw YazmiraError(QCoreApplication::translate("Errors", "Failed to Save Stream"));
 }
 
 // Plain text from bytes: UTF-8 when valid (BOM skipped), otherwise
@@ -621,7 +621,7 @@ void TRichEdit::Print(const QString& title, QPrinter& printer) const
     copy->setPageSize(page);
     QPainter painter;
     if (!painter.begin(&printer))
-        throw YazmiraError(QStringLiteral("Printing failed"));
+        throw YazmiraError(QCoreApplication::translate("Errors", "Printing failed"));
     const int pages = copy->pageCount();
     for (int i = 0; i < pages; ++i) {
         if (i > 0 && !printer.newPage())
@@ -634,7 +634,7 @@ void TRichEdit::Print(const QString& title, QPrinter& printer) const
     }
     painter.end();
     if (printer.printerState() == QPrinter::Error)
-        throw YazmiraError(QStringLiteral("Printing failed"));
+        throw YazmiraError(QCoreApplication::translate("Errors", "Printing failed"));
 }
 
 void TRichEdit::LoadBytes(const QByteArray& bytes)

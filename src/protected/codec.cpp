@@ -88,7 +88,7 @@ void WriteAll(QIODevice& output, const char* data, qint64 size)
     while (size > 0) {
         const qint64 written = output.write(data, size);
         if (written <= 0)
-            throw YazmiraError(QStringLiteral("Stream write error"));
+            throw YazmiraError(QCoreApplication::translate("Errors", "Stream write error"));
         data += written;
         size -= written;
     }
@@ -101,7 +101,7 @@ qint64 ReadUpTo(QIODevice& input, char* buf, qint64 want)
     while (got < want) {
         const qint64 r = input.read(buf + got, want - got);
         if (r < 0)
-            throw YazmiraError(QStringLiteral("Stream read error"));
+            throw YazmiraError(QCoreApplication::translate("Errors", "Stream read error"));
         if (r == 0)
             break;
         got += r;
@@ -424,7 +424,7 @@ bool WriteBlock(const unsigned char* in, qint64 size, qint64 readable, QIODevice
 void Rewind(QIODevice& output)
 {
     if (!output.isSequential() && !output.seek(0))
-        throw YazmiraError(QStringLiteral("Stream write error"));
+        throw YazmiraError(QCoreApplication::translate("Errors", "Stream write error"));
 }
 
 constexpr qint64 kLineRoom = 64; // the most one line writes, vector overrun included
@@ -521,7 +521,7 @@ qint64 DecodeLines(const char* buf, qint64 end, bool eof, LineReader& reader, un
 void UuEncodeBody(QIODevice& input, QIODevice& output)
 {
     if (!input.isSequential() && !input.seek(0))
-        throw YazmiraError(QStringLiteral("Stream read error"));
+        throw YazmiraError(QCoreApplication::translate("Errors", "Stream read error"));
     unsigned char* in = EncodeInput(kBlockPayload + kOverread);
     for (;;) {
         const qint64 got = ReadUpTo(input, reinterpret_cast<char*>(in), kBlockPayload);

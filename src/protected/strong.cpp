@@ -33,7 +33,8 @@ void Init()
 {
     static const bool ready = sodium_init() >= 0;
     if (!ready)
-        throw YazmiraError(QStringLiteral("Cannot start the encryption library"));
+        throw YazmiraError(
+            QCoreApplication::translate("Errors", "Cannot start the encryption library"));
 }
 
 // Key and stream state live in guarded memory, wiped when freed.
@@ -117,7 +118,7 @@ void Write(QIODevice& out, const QByteArray& payload, const QString& password, K
 
     const auto write = [&out](const void* bytes, qsizetype size) {
         if (out.write(static_cast<const char*>(bytes), size) != size)
-            throw YazmiraError(QStringLiteral("Failed to Save Stream"));
+            throw YazmiraError(QCoreApplication::translate("Errors", "Failed to Save Stream"));
     };
     write(header, kHeaderSize);
     QByteArray cipher(kChunk + kTag, Qt::Uninitialized);

@@ -1,13 +1,20 @@
 #include "gui_support.h"
+#include "platform/errors.h"
 #include "platform/formfont.h"
+#include "platform/openfile.h"
+#include "platform/savefile.h"
 #include "platform/translations.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -140,6 +147,52 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, FontDialogKeys,
         FontKeyCase { "Enter", Qt::Key_Return, true }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The font dialog's sample field: the QLineEdit in its "Sample" box.
+QLineEdit* FontSample(QWidget* dialog)
+{
+    for (auto* edit : dialog->findChildren<QLineEdit*>()) {
+        if (qobject_cast<QGroupBox*>(edit->parentWidget()) != nullptr)
+            return edit;
+    }
+    return nullptr;
+}
+
+// The sample shows its text in the colour the font will have: the preset one
+// at once, then each one chosen with the colour button.
+TEST(Dialogs, FontSampleShowsTheChosenColor)
+{
+    QWidget parent;
+    std::vector<std::string> shown; // the sample's text colour, step by step
+    WhenModal([&](QWidget* modal) {
+        QLineEdit* sample = FontSample(modal);
+        ASSERT_NE(sample, nullptr);
+        const auto look = [&] {
+            shown.push_back(sample->palette().color(sample->foregroundRole()).name().toStdString());
+        };
+        look();
+        auto* button = modal->findChild<QPushButton*>(QStringLiteral("ColorButton"));
+        ASSERT_NE(button, nullptr);
+        for (const QColor& chosen : { QColor(Qt::darkGreen), QColor(0x12, 0x34, 0xab) }) {
+            WhenModal([chosen](QWidget* colors) {
+                auto* dialog = qobject_cast<QColorDialog*>(colors);
+                ASSERT_NE(dialog, nullptr);
+                dialog->setCurrentColor(chosen);
+                dialog->accept();
+            });
+            button->click();
+            look();
+        }
+        // A cancelled choice keeps the colour.
+        WhenModal([](QWidget* colors) { colors->close(); });
+        button->click();
+        look();
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    Dialogs().ChooseFont(
+        &parent, QFont(QStringLiteral("DejaVu Sans"), 12), QColor(0xc0, 0x10, 0x20));
+    EXPECT_EQ(shown, (std::vector<std::string> { "#c01020", "#008000", "#1234ab", "#1234ab" }));
+}
+
 // Qt's own catalog makes the standard dialogs Turkish on a Turkish system
 // and leaves them English on an English one.
 TEST(Dialogs, StandardTextsFollowTheSystemLanguage)
@@ -156,6 +209,118 @@ TEST(Dialogs, StandardTextsFollowTheSystemLanguage)
     delete turkish;
     EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
 }
+
+// Our own texts and those of the dialogs follow the system's language:
+// Turkish with the Turkish catalogs, the English sources with none.
+struct LanguageCase {
+    const char* name;
+    QLocale::Language language;
+    QLocale::Territory territory;
+    bool ownCatalog;
+    const char* cannotOpen;
+    const char* tooLarge;
+    const char* cannotCreate;
+    const char* savePromptTitle;
+    const char* strikeout;
+};
+
+void PrintTo(const LanguageCase& language, std::ostream* out)
+{
+    *out << language.name;
+}
+
+class Language : public ::testing::TestWithParam<LanguageCase> {
+protected:
+    void SetUp() override
+    {
+        const QLocale locale(GetParam().language, GetParam().territory);
+        m_qt = LoadQtTranslations(locale);
+        m_own = LoadOwnTranslations(locale);
+        ASSERT_EQ(m_own != nullptr, GetParam().ownCatalog);
+    }
+    // Removed whatever happens, so that no other test sees them.
+    void TearDown() override
+    {
+        delete m_own;
+        delete m_qt;
+    }
+
+    static std::string Error(const char* format, const QString& path)
+    {
+        return "error|"
+            + QString::fromUtf8(format).arg(QDir::toNativeSeparators(path)).toStdString();
+    }
+
+private:
+    QTranslator* m_qt = nullptr;
+    QTranslator* m_own = nullptr;
+};
+
+// File errors as the error box shows them, made where they really arise.
+TEST_P(Language, FileErrors)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("yok.txt"));
+    const QString large = dir.filePath(QStringLiteral("büyük.txt"));
+    const QString noFolder = dir.filePath(QStringLiteral("yok/yeni.txt"));
+    QFile big(large);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(kMaxDocumentBytes + 1));
+    big.close();
+
+    FakeDialogs dialogs;
+    SetDialogs(&dialogs);
+    for (const QString& path : { missing, large }) {
+        Guard(nullptr, [&] {
+            QFile file;
+            OpenDocumentFile(file, path);
+        });
+    }
+    Guard(nullptr, [&] { SaveFileAtomically(noFolder, [](QIODevice&) {}); });
+    SetDialogs(nullptr);
+
+    std::vector<std::string> asked;
+    for (const QString& question : dialogs.asked)
+        asked.push_back(question.toStdString());
+    EXPECT_EQ(asked,
+        (std::vector { Error(GetParam().cannotOpen, missing), Error(GetParam().tooLarge, large),
+            Error(GetParam().cannotCreate, noFolder) }));
+}
+
+TEST_P(Language, SavePromptTitle)
+{
+    QWidget parent;
+    QString title;
+    WhenModal([&](QWidget* modal) {
+        title = modal->windowTitle();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    EXPECT_EQ(Dialogs().Confirm(&parent, QStringLiteral("Kaydedilsin mi?")),
+        DialogProvider::Answer::Cancel);
+    EXPECT_EQ(title.toStdString(), GetParam().savePromptTitle);
+}
+
+TEST_P(Language, FontDialogEffects)
+{
+    QWidget parent;
+    QStringList boxes;
+    WhenModal([&](QWidget* modal) {
+        for (const QCheckBox* box : modal->findChildren<QCheckBox*>())
+            boxes << box->text().remove(QLatin1Char('&'));
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    Dialogs().ChooseFont(&parent, QFont(QStringLiteral("DejaVu Sans"), 12), Qt::black);
+    EXPECT_TRUE(boxes.contains(QString::fromUtf8(GetParam().strikeout)))
+        << boxes.join(QLatin1Char('|')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, Language,
+    ::testing::Values(LanguageCase { "Turkish", QLocale::Turkish, QLocale::Turkey, true,
+                          "Dosya açılamıyor: %1.", "Dosya açılamıyor: %1: boyutu 16 MB'tan büyük.",
+                          "Dosya oluşturulamıyor: %1.", "Onay", "Üstü çizili" },
+        LanguageCase { "English", QLocale::English, QLocale::UnitedStates, false,
+            "Cannot open file %1.", "Cannot open file %1: it is larger than 16 MB.",
+            "Cannot create file %1.", "Confirm", "Strikeout" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The base font the font dialog is preset with offers a bold face.
 TEST(Dialogs, FormFontHasBold)
