@@ -29,6 +29,7 @@
 #include <QScopeGuard>
 #include <QStyle>
 #include <QTextBlock>
+#include <QTextFragment>
 #include <QTextCursor>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -44,24 +45,6 @@ const QString kTxt = QStringLiteral(".txt");
 const QString kKpz = QStringLiteral(".kpz");
 const QString kOrdinaryFilter = QStringLiteral("Normal Metin (*.txt)|*.txt");
 const QString kProtectedFilter = QStringLiteral("Şifreli Dosya(.kpz)|*.kpz");
-
-// The editing shortcuts belong to the menu items: the text control must not
-// take them for itself, or the items' commands would never run.
-bool IsMenuShortcut(const QKeyEvent* key)
-{
-    if (key->modifiers() != Qt::ControlModifier)
-        return false;
-    switch (key->key()) {
-    case Qt::Key_X:
-    case Qt::Key_C:
-    case Qt::Key_V:
-    case Qt::Key_D:
-    case Qt::Key_A:
-        return true;
-    default:
-        return false;
-    }
-}
 
 QString FileNamePart(const QString& path)
 {
@@ -188,16 +171,18 @@ void TEditForm::CreateMenus()
     Open1 = items.Open1;
     ifreliDosyaA1 = items.ifreliDosyaA1;
     AddMenuSeparator(File1, "N6");
-    Save1 = AddMenuItem(File1, "Save1", QStringLiteral("&Kaydet"), {}, "document-save",
-        QStyle::SP_DialogSaveButton);
-    Saveas1
-        = AddMenuItem(File1, "Saveas1", QStringLiteral("&Farklı Kaydet"), {}, "document-save-as");
-    Print1 = AddMenuItem(File1, "Print1", QStringLiteral("Ya&zdır"), {}, "document-print");
+    Save1 = AddMenuItem(File1, "Save1", QStringLiteral("&Kaydet"),
+        QKeySequence(Qt::CTRL | Qt::Key_S), "document-save", QStyle::SP_DialogSaveButton);
+    Saveas1 = AddMenuItem(File1, "Saveas1", QStringLiteral("&Farklı Kaydet"),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), "document-save-as");
+    Print1 = AddMenuItem(File1, "Print1", QStringLiteral("Ya&zdır"),
+        QKeySequence(Qt::CTRL | Qt::Key_P), "document-print");
     Printersetup1 = AddMenuItem(
         File1, "Printersetup1", QStringLiteral("Yazıcı Ayarları"), {}, "document-print-preview");
     AddMenuSeparator(File1, "N2");
     Close1 = AddMenuItem(File1, "Close1", QStringLiteral("K&apat"), Qt::Key_F5, "window-close",
         QStyle::SP_DialogCloseButton);
+    AddShortcut(Close1, QKeySequence(Qt::CTRL | Qt::Key_F4));
     Exit1 = AddMenuItem(File1, "Exit1", QStringLiteral("&Çıkış"), {}, "application-exit");
 
     Edit1 = new QMenu(QStringLiteral("D&üzen"), this);
@@ -217,6 +202,12 @@ void TEditForm::CreateMenus()
         = AddMenuItem(Edit1, "arihSata1", QStringLiteral("Tarih&&Saat"), {}, "x-office-calendar");
     SatrNumaralandr1 = AddMenuItem(
         Edit1, "SatrNumaralandr1", QStringLiteral("Satır Numaralandır"), {}, "format-list-ordered");
+    AddMenuSeparator(Edit1, "N7");
+    Undo1 = AddMenuItem(Edit1, "Undo1", QStringLiteral("&Geri Al"),
+        QKeySequence(Qt::CTRL | Qt::Key_Z), "edit-undo");
+    Redo1 = AddMenuItem(Edit1, "Redo1", QStringLiteral("Yi&nele"),
+        QKeySequence(Qt::CTRL | Qt::Key_Y), "edit-redo");
+    AddShortcut(Redo1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
 
     Character1 = new QMenu(QStringLiteral("&Karekter"), this);
     Character1->setObjectName(QStringLiteral("Character1"));
@@ -231,7 +222,14 @@ void TEditForm::CreateMenus()
     AddMenuSeparator(Character1, "N5");
     Font1 = AddMenuItem(
         Character1, "Font1", QStringLiteral("&Yazı Ayarları..."), {}, "preferences-desktop-font");
-    for (QAction* item : { Left1, Right1, Center1, Wordwrap1 })
+    AddMenuSeparator(Character1, "N8");
+    Bold1 = AddMenuItem(Character1, "Bold1", QStringLiteral("&Kalın"),
+        QKeySequence(Qt::CTRL | Qt::Key_B), "format-text-bold");
+    Italic1 = AddMenuItem(Character1, "Italic1", QStringLiteral("İ&talik"),
+        QKeySequence(Qt::CTRL | Qt::Key_I), "format-text-italic");
+    Underline1 = AddMenuItem(Character1, "Underline1", QStringLiteral("Altı Çi&zili"),
+        QKeySequence(Qt::CTRL | Qt::Key_U), "format-text-underline");
+    for (QAction* item : { Left1, Right1, Center1, Wordwrap1, Bold1, Italic1, Underline1 })
         item->setCheckable(true);
     Left1->setChecked(true);
     Wordwrap1->setChecked(true);
@@ -241,6 +239,15 @@ void TEditForm::CreateMenus()
     Cut2 = AddMenuItem(PopupMenu1, "Cut2", QStringLiteral("&Kes"), {}, "edit-cut");
     Copy2 = AddMenuItem(PopupMenu1, "Copy2", QStringLiteral("K&opyala"), {}, "edit-copy");
     Paste2 = AddMenuItem(PopupMenu1, "Paste2", QStringLiteral("&Yapıştır"), {}, "edit-paste");
+    AddMenuSeparator(PopupMenu1, "N9");
+    Undo2 = AddMenuItem(PopupMenu1, "Undo2", QStringLiteral("&Geri Al"), {}, "edit-undo");
+    Redo2 = AddMenuItem(PopupMenu1, "Redo2", QStringLiteral("Yi&nele"), {}, "edit-redo");
+    // The popup from the keyboard, at the caret.
+    ShowPopup1 = new QAction(this);
+    ShowPopup1->setObjectName(QStringLiteral("ShowPopup1"));
+    ShowPopup1->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+    ShowPopup1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(ShowPopup1);
     Editor->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Editor, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& at) { PopupMenu1->popup(Editor->viewport()->mapToGlobal(at)); });
@@ -287,6 +294,31 @@ void TEditForm::CreateMenus()
         OnTriggered(item, this, [this, item] { AlignClick(item); });
     OnTriggered(Wordwrap1, this, [this] { Wordwrap1Click(); });
     OnTriggered(Font1, this, [this] { Font1Click(); });
+    for (QAction* item : { Undo1, Undo2 })
+        OnTriggered(item, this, [this] { Editor->undo(); });
+    for (QAction* item : { Redo1, Redo2 })
+        OnTriggered(item, this, [this] { Editor->redo(); });
+    OnTriggered(Bold1, this, [this] { ToggleStyle(Style::Bold); });
+    OnTriggered(Italic1, this, [this] { ToggleStyle(Style::Italic); });
+    OnTriggered(Underline1, this, [this] { ToggleStyle(Style::Underline); });
+    OnTriggered(ShowPopup1, this, [this] { ShowPopupAtCaret(); });
+
+    // Undo and redo are there as far as the history goes, whichever
+    // document the control holds.
+    const auto showHistory = [this] {
+        const QTextDocument* doc = Editor->document();
+        for (QAction* item : { Undo1, Undo2 })
+            item->setEnabled(doc->isUndoAvailable());
+        for (QAction* item : { Redo1, Redo2 })
+            item->setEnabled(doc->isRedoAvailable());
+    };
+    connect(Editor, &QTextEdit::undoAvailable, this, showHistory);
+    connect(Editor, &QTextEdit::redoAvailable, this, showHistory);
+    connect(Editor, &TRichEdit::documentReplaced, this, showHistory);
+    showHistory();
+    connect(Editor, &QTextEdit::currentCharFormatChanged, this,
+        [this](const QTextCharFormat& format) { ShowStyleChecks(format); });
+    ShowStyleChecks(Editor->currentCharFormat());
 }
 
 QString TEditForm::TargetPath() const
@@ -359,6 +391,20 @@ void TEditForm::closeEvent(QCloseEvent* event)
         event->accept();
     else
         event->ignore();
+}
+
+bool TEditForm::IsMenuShortcut(const QKeyEvent* key) const
+{
+    if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::ShiftModifier)
+        return false; // typing
+    const QKeySequence pressed(key->keyCombination());
+    for (const QMenu* menu : { File1, Edit1, Character1 }) {
+        for (const QAction* item : menu->actions()) {
+            if (item->shortcuts().contains(pressed))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool TEditForm::eventFilter(QObject* watched, QEvent* event)
@@ -651,6 +697,68 @@ void TEditForm::Font1Click()
         = Dialogs().ChooseFont(this, Editor->font(), Editor->palette().color(QPalette::Text));
     if (choice)
         Editor->SetSelAttributes(choice->font, choice->color);
+}
+
+void TEditForm::ToggleStyle(Style style)
+{
+    const auto has = [style](const QTextCharFormat& format) {
+        switch (style) {
+        case Style::Bold:
+            return format.fontWeight() >= QFont::DemiBold;
+        case Style::Italic:
+            return format.fontItalic();
+        case Style::Underline:
+            return format.fontUnderline();
+        }
+        return false;
+    };
+    QTextCursor cursor = Editor->textCursor();
+    // On when any of the selection lacks it, as word processors do.
+    bool all = has(Editor->currentCharFormat());
+    if (cursor.hasSelection()) {
+        const int from = cursor.selectionStart();
+        const int to = cursor.selectionEnd();
+        all = true;
+        for (QTextBlock block = Editor->document()->findBlock(from);
+             all && block.isValid() && block.position() < to; block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment piece = it.fragment();
+                if (piece.position() + piece.length() > from && piece.position() < to
+                    && !has(piece.charFormat())) {
+                    all = false;
+                    break;
+                }
+            }
+        }
+    }
+    QTextCharFormat change;
+    switch (style) {
+    case Style::Bold:
+        change.setFontWeight(all ? QFont::Normal : QFont::Bold);
+        break;
+    case Style::Italic:
+        change.setFontItalic(!all);
+        break;
+    case Style::Underline:
+        change.setFontUnderline(!all);
+        break;
+    }
+    // One step to undo: a single change of the selection's format.
+    Editor->mergeCurrentCharFormat(change);
+    ShowStyleChecks(Editor->currentCharFormat());
+}
+
+void TEditForm::ShowStyleChecks(const QTextCharFormat& format)
+{
+    Bold1->setChecked(format.fontWeight() >= QFont::DemiBold);
+    Italic1->setChecked(format.fontItalic());
+    Underline1->setChecked(format.fontUnderline());
+}
+
+void TEditForm::ShowPopupAtCaret()
+{
+    const QRect caret = Editor->cursorRect();
+    PopupMenu1->popup(Editor->viewport()->mapToGlobal(caret.bottomLeft()));
 }
 
 void TEditForm::Print1Click()

@@ -8,7 +8,9 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QLineEdit;
+class QTextCharFormat;
 class QMenu;
 class QPrinter;
 class QRadioButton;
@@ -68,6 +70,10 @@ public:
     QAction *Cut1, *Copy1, *Paste1, *Delete1, *Selectall1, *arihSata1, *SatrNumaralandr1;
     QAction *Left1, *Right1, *Center1, *Wordwrap1, *Font1;
     QAction *Cut2, *Copy2, *Paste2;
+    // Beyond the old menus: undo and redo, character styles, the popup by key.
+    QAction *Undo1, *Redo1, *Undo2, *Redo2;
+    QAction *Bold1, *Italic1, *Underline1;
+    QAction* ShowPopup1;
 
     QString TargetPath() const;
     QString BasePath() const;
@@ -106,6 +112,10 @@ public:
     void AlignClick(QAction* sender);
     void Wordwrap1Click();
     void Font1Click();
+    // Bold, italic or underline on the selection, or off when all of it has it.
+    enum class Style { Bold, Italic, Underline };
+    void ToggleStyle(Style style);
+    void ShowPopupAtCaret();
     void Print1Click();
     void Printersetup1Click();
     void arihSata1Click();
@@ -117,6 +127,10 @@ protected:
 
 private:
     void CreateMenus();
+    // Whether a key is one of the menu items' shortcuts: the text control
+    // must leave those to the items.
+    bool IsMenuShortcut(const QKeyEvent* key) const;
+    void ShowStyleChecks(const QTextCharFormat& format);
     // Each returns whether the file was written (false: the user kept it).
     bool ProtectedSave(const QString& target);
     void LegacyProtectedSave(const QString& target);

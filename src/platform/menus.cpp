@@ -32,8 +32,10 @@ DocumentItems AddDocumentItems(QMenu* file, const char* separator)
     DocumentItems items;
     items.New1 = AddMenuItem(
         file, "New1", QStringLiteral("&Yeni"), Qt::Key_F2, "document-new", QStyle::SP_FileIcon);
+    AddShortcut(items.New1, QKeySequence(Qt::CTRL | Qt::Key_N));
     items.Open1 = AddMenuItem(file, "Open1", QStringLiteral("&Aç..."), Qt::Key_F3, "document-open",
         QStyle::SP_DialogOpenButton);
+    AddShortcut(items.Open1, QKeySequence(Qt::CTRL | Qt::Key_O));
     AddMenuSeparator(file, separator);
     items.ifreliDosyaA1 = AddMenuItem(
         file, "ifreliDosyaA1", QStringLiteral("Şifreli Dosya Aç"), Qt::Key_F4, "document-decrypt");
@@ -43,4 +45,11 @@ DocumentItems AddDocumentItems(QMenu* file, const char* separator)
 void AddMenuSeparator(QMenu* menu, const char* name)
 {
     menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+}
+
+void AddShortcut(QAction* action, const QKeySequence& shortcut)
+{
+    QList<QKeySequence> shortcuts = action->shortcuts();
+    shortcuts << shortcut;
+    action->setShortcuts(shortcuts);
 }

@@ -15,6 +15,9 @@ QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption,
 
 void AddMenuSeparator(QMenu* menu, const char* name);
 
+// Gives `action` one more shortcut after those it has; the menu shows the first.
+void AddShortcut(QAction* action, const QKeySequence& shortcut);
+
 // The items both windows' File menus open with: New (F2), Open (F3), a
 // separator named `separator`, and the protected open (F4).
 struct DocumentItems {

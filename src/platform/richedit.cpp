@@ -298,6 +298,7 @@ void TRichEdit::InstallDocument(QTextDocument* doc, QTextOption::WrapMode wrap)
     setTextCursor(QTextCursor(doc));
     KeepLayoutPaged();
     WatchDocument();
+    emit documentReplaced();
 }
 
 void TRichEdit::AdoptDocument(TRichEdit& from)

@@ -118,6 +118,10 @@ public:
     // before the document is shown, and returns it.
     QString LoadBytesTakingFirstParagraph(const QByteArray& bytes);
 
+signals:
+    // Another document took the place of the one shown (a load, new text).
+    void documentReplaced();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     // Files dragged from the file manager are for the main window to open.

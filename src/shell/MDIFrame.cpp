@@ -154,6 +154,11 @@ void TFrameForm::CreateMenus()
     Window1->setObjectName(QStringLiteral("Window1"));
     Tile1 = AddMenuItem(Window1, "Tile1", QStringLiteral("&Alt Sıralı"));
     Cascade1 = AddMenuItem(Window1, "Cascade1", QStringLiteral("&Basamak Sıralı"));
+    AddMenuSeparator(Window1, "N3");
+    NextWindow1 = AddMenuItem(Window1, "NextWindow1", QStringLiteral("&Sonraki Pencere"),
+        QKeySequence(Qt::CTRL | Qt::Key_F6));
+    PreviousWindow1 = AddMenuItem(Window1, "PreviousWindow1", QStringLiteral("Ö&nceki Pencere"),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6));
     connect(Window1, &QMenu::aboutToShow, this, [this] { FillWindowMenu(); });
 
     Hakknda1 = new QMenu(QStringLiteral("Hakkında"), this);
@@ -167,6 +172,8 @@ void TFrameForm::CreateMenus()
     OnTriggered(Exit1, this, [this] { Exit1Click(); });
     OnTriggered(Tile1, this, [this] { Tile1Click(); });
     OnTriggered(Cascade1, this, [this] { Cascade1Click(); });
+    OnTriggered(NextWindow1, this, [this] { ActivateNeighbour(+1); });
+    OnTriggered(PreviousWindow1, this, [this] { ActivateNeighbour(-1); });
     OnTriggered(Program1, this, [this] { Program1Click(); });
 }
 
@@ -215,6 +222,17 @@ TEditForm* TFrameForm::NewEditor()
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowIcon(AppIcon());
     window->resize(566, 415);
+    // The window's own menu closes it with Ctrl+F4 too; two owners of one
+    // key and neither would run. Closing by key is the File menu's.
+    if (QMenu* system = window->systemMenu()) {
+        for (QAction* item : system->actions()) {
+            QList<QKeySequence> keys = item->shortcuts();
+            keys.removeIf([form](const QKeySequence& key) {
+                return form->Close1->shortcuts().contains(key);
+            });
+            item->setShortcuts(keys);
+        }
+    }
     connect(window, &QObject::destroyed, this, [this] {
         // Once the window is really gone, the bar loses its menus.
         QTimer::singleShot(0, this, [this] { MergeMenus(); });
@@ -313,6 +331,22 @@ void TFrameForm::Cascade1Click()
 {
     MdiArea->cascadeSubWindows();
 }
+void TFrameForm::ActivateNeighbour(int step)
+{
+    // Round the windows in the order they were made, as the window list shows them.
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* window : MdiArea->subWindowList()) {
+        if (window->isVisible())
+            windows << window;
+    }
+    if (windows.size() < 2)
+        return;
+    const qsizetype at = windows.indexOf(MdiArea->currentSubWindow());
+    const qsizetype next = (std::max<qsizetype>(at, 0) + step + windows.size()) % windows.size();
+    if (auto* form = qobject_cast<TEditForm*>(windows[next]->widget()))
+        ActivateEditor(form);
+}
+
 void TFrameForm::Program1Click()
 {
     m_about().exec();

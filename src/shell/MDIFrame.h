@@ -39,6 +39,8 @@ public:
     QMenu* Window1;
     QMenu* Hakknda1;
     QAction *New1, *Open1, *ifreliDosyaA1, *Exit1, *Tile1, *Cascade1, *Program1;
+    // Ctrl+F6 and Ctrl+Shift+F6: the next and the previous document window.
+    QAction *NextWindow1, *PreviousWindow1;
 
     // The password dialog and the about box, made when first asked for.
     void SetDialogs(std::function<TForm1&()> password, std::function<TForm2&()> about);
@@ -61,6 +63,7 @@ public:
     void Tile1Click();
     void Cascade1Click();
     void Program1Click();
+    void ActivateNeighbour(int step);
     void OpenProtected(const QString& path);
 
     // Opens files as dropped: ".txt" in an editor window, ".kpz" through the

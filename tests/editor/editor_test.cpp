@@ -525,6 +525,56 @@ TEST_F(Editing, NumberingWhileWrappingNumbersDisplayLines)
         QString::number(lines) + QStringLiteral("-) ")));
 }
 
+// Bold on a selection that is partly bold makes all of it bold; on one all
+// bold, takes it off. Each change is one step to undo.
+TEST_F(Editing, StyleTogglesOnTheSelection)
+{
+    TEditForm* editor = EditorWith(QStringLiteral("ab"));
+    const auto boldText = [editor] { return BoldText(*editor->Editor->document()); };
+    editor->Editor->SetSelStart(0);
+    editor->Editor->SetSelLength(1);
+    editor->Bold1->trigger();
+    EXPECT_EQ(boldText(), QStringLiteral("a"));
+    EXPECT_TRUE(editor->Bold1->isChecked());
+    editor->Editor->SelectAll();
+    editor->Bold1->trigger();
+    EXPECT_EQ(boldText(), QStringLiteral("ab"));
+    editor->Bold1->trigger();
+    EXPECT_EQ(boldText(), QString());
+    editor->Undo1->trigger();
+    EXPECT_EQ(boldText(), QStringLiteral("ab"));
+    editor->Undo1->trigger();
+    EXPECT_EQ(boldText(), QStringLiteral("a"));
+}
+
+// Undo and redo are offered as far as the history goes, in the Edit menu and
+// the popup alike; a loaded document starts with none.
+TEST_F(Editing, UndoAndRedoFollowTheHistory)
+{
+    TEditForm* editor = p.frame.NewEditor();
+    const auto offered = [editor] {
+        return QStringLiteral("%1%2%3%4")
+            .arg(int(editor->Undo1->isEnabled()))
+            .arg(int(editor->Undo2->isEnabled()))
+            .arg(int(editor->Redo1->isEnabled()))
+            .arg(int(editor->Redo2->isEnabled()));
+    };
+    EXPECT_EQ(offered(), QStringLiteral("0000"));
+    editor->Editor->setFocus();
+    Type(editor->Editor, QStringLiteral("yazı"));
+    EXPECT_EQ(offered(), QStringLiteral("1100"));
+    editor->Undo2->trigger();
+    EXPECT_EQ(editor->Editor->Text(), QString());
+    EXPECT_EQ(offered(), QStringLiteral("0011"));
+    editor->Redo1->trigger();
+    EXPECT_EQ(editor->Editor->Text(), QStringLiteral("yazı"));
+    EXPECT_EQ(offered(), QStringLiteral("1100"));
+
+    WriteBytes(Path(QStringLiteral("y.txt")), "yüklendi");
+    editor->LoadDocument(Path(QStringLiteral("y.txt")));
+    EXPECT_EQ(offered(), QStringLiteral("0000"));
+}
+
 // Numbering keeps every line's formatting (the number takes the format of
 // the line's first character) and Ctrl+Z takes the whole of it back.
 TEST_F(Editing, NumberingKeepsFormattingAndIsOneUndoStep)

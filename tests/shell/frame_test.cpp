@@ -1,3 +1,4 @@
+#include "editor/save_support.h"
 #include "gui_support.h"
 #include "platform/openfile.h"
 
@@ -66,8 +67,10 @@ TEST(MainWindow, MenusWithoutAnEditor)
             QStringLiteral("N2|-|"), QStringLiteral("ifreliDosyaA1|Şifreli Dosya Aç|F4"),
             QStringLiteral("N1|-|"), QStringLiteral("Exit1|&Çıkış|") }));
     EXPECT_EQ(Items(p.frame.Window1),
-        (QStringList {
-            QStringLiteral("Tile1|&Alt Sıralı|"), QStringLiteral("Cascade1|&Basamak Sıralı|") }));
+        (QStringList { QStringLiteral("Tile1|&Alt Sıralı|"),
+            QStringLiteral("Cascade1|&Basamak Sıralı|"), QStringLiteral("N3|-|"),
+            QStringLiteral("NextWindow1|&Sonraki Pencere|Ctrl+F6"),
+            QStringLiteral("PreviousWindow1|Ö&nceki Pencere|Ctrl+Shift+F6") }));
     EXPECT_EQ(Items(p.frame.Hakknda1), QStringList { QStringLiteral("Program1|Program|F1") });
 }
 
@@ -83,8 +86,9 @@ TEST(MainWindow, EditorMenusMergeIntoTheBar)
     EXPECT_EQ(Items(editor->File1),
         (QStringList { QStringLiteral("New1|&Yeni|F2"), QStringLiteral("Open1|&Aç...|F3"),
             QStringLiteral("N1|-|"), QStringLiteral("ifreliDosyaA1|Şifreli Dosya Aç|F4"),
-            QStringLiteral("N6|-|"), QStringLiteral("Save1|&Kaydet|"),
-            QStringLiteral("Saveas1|&Farklı Kaydet|"), QStringLiteral("Print1|Ya&zdır|"),
+            QStringLiteral("N6|-|"), QStringLiteral("Save1|&Kaydet|Ctrl+S"),
+            QStringLiteral("Saveas1|&Farklı Kaydet|Ctrl+Shift+S"),
+            QStringLiteral("Print1|Ya&zdır|Ctrl+P"),
             QStringLiteral("Printersetup1|Yazıcı Ayarları|"), QStringLiteral("N2|-|"),
             QStringLiteral("Close1|K&apat|F5"), QStringLiteral("Exit1|&Çıkış|") }));
     EXPECT_EQ(Items(editor->Edit1),
@@ -92,12 +96,19 @@ TEST(MainWindow, EditorMenusMergeIntoTheBar)
             QStringLiteral("Paste1|&Yapıştır|Ctrl+V"), QStringLiteral("Delete1|&Sil|Ctrl+D"),
             QStringLiteral("N3|-|"), QStringLiteral("Selectall1|&Tümünü Seç|Ctrl+A"),
             QStringLiteral("arihSata1|Tarih&&Saat|"),
-            QStringLiteral("SatrNumaralandr1|Satır Numaralandır|") }));
+            QStringLiteral("SatrNumaralandr1|Satır Numaralandır|"), QStringLiteral("N7|-|"),
+            QStringLiteral("Undo1|&Geri Al|Ctrl+Z"), QStringLiteral("Redo1|Yi&nele|Ctrl+Y") }));
     EXPECT_EQ(Items(editor->Character1),
         (QStringList { QStringLiteral("Left1|&Sola Yasla|"), QStringLiteral("Right1|S&ağa Yasla|"),
             QStringLiteral("Center1|&Ortala|"), QStringLiteral("N4|-|"),
             QStringLiteral("Wordwrap1|&Metni Sığdır|"), QStringLiteral("N5|-|"),
-            QStringLiteral("Font1|&Yazı Ayarları...|") }));
+            QStringLiteral("Font1|&Yazı Ayarları...|"), QStringLiteral("N8|-|"),
+            QStringLiteral("Bold1|&Kalın|Ctrl+B"), QStringLiteral("Italic1|İ&talik|Ctrl+I"),
+            QStringLiteral("Underline1|Altı Çi&zili|Ctrl+U") }));
+    EXPECT_EQ(Items(editor->PopupMenu1),
+        (QStringList { QStringLiteral("Cut2|&Kes|"), QStringLiteral("Copy2|K&opyala|"),
+            QStringLiteral("Paste2|&Yapıştır|"), QStringLiteral("N9|-|"),
+            QStringLiteral("Undo2|&Geri Al|"), QStringLiteral("Redo2|Yi&nele|") }));
     EXPECT_TRUE(editor->Left1->isChecked());
     EXPECT_TRUE(editor->Wordwrap1->isChecked());
     EXPECT_FALSE(editor->Right1->isChecked());
@@ -305,7 +316,7 @@ TEST(Windows, WindowMenuListsAndActivates)
     firstItem->trigger();
     EXPECT_EQ(p.frame.ActiveEditor(), first);
     emit p.frame.Window1->aboutToShow(); // listed afresh, not twice
-    EXPECT_EQ(p.frame.Window1->actions().size(), 2 + 1 + 2);
+    EXPECT_EQ(p.frame.Window1->actions().size(), 5 + 1 + 2);
 }
 
 TEST(Windows, TileCascadeAndClose)
@@ -392,6 +403,87 @@ TEST(Shortcuts, EachFiresOnce)
     QTest::keyClick(editor->Editor, Qt::Key_F5);
     Settle();
     EXPECT_EQ(p.WindowCount(), 1);
+}
+
+// The keys people expect beside the old ones: each runs its item exactly
+// once, and no other item. Items are counted by name across both windows
+// and the main window.
+TEST(Shortcuts, TheUsualKeysFireTheirItemOnce)
+{
+    Program p;
+    p.dialogs.printAnswer = false;
+    TEditForm* first = p.frame.NewEditor();
+    TEditForm* second = p.frame.NewEditor();
+    second->Editor->setFocus();
+    Type(second->Editor, QStringLiteral("abc"));
+    QTest::keyClick(second->Editor, Qt::Key_Left, Qt::ShiftModifier);
+
+    QList<QAction*> counted { p.frame.New1, p.frame.Open1, p.frame.NextWindow1,
+        p.frame.PreviousWindow1 };
+    for (TEditForm* e : { first, second })
+        counted << e->New1 << e->Open1 << e->Save1 << e->Saveas1 << e->Print1 << e->Undo1
+                << e->Redo1 << e->Bold1 << e->Italic1 << e->Underline1 << e->Close1
+                << e->ShowPopup1 << e->Cut1 << e->Copy1 << e->Paste1;
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (QAction* a : counted)
+        spies.push_back(std::make_unique<QSignalSpy>(a, &QAction::triggered));
+    const auto firedTotal = [&] {
+        int sum = 0;
+        for (auto& s : spies)
+            sum += s->count();
+        return sum;
+    };
+    const auto fired = [&](QAction* a) {
+        return spies[static_cast<std::size_t>(counted.indexOf(a))]->count();
+    };
+
+    struct Press {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QAction* item;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const Press presses[] = { { Qt::Key_B, ctrl, second->Bold1 },
+        { Qt::Key_I, ctrl, second->Italic1 }, { Qt::Key_U, ctrl, second->Underline1 },
+        { Qt::Key_Z, ctrl, second->Undo1 }, { Qt::Key_Y, ctrl, second->Redo1 },
+        { Qt::Key_Z, ctrl, second->Undo1 }, { Qt::Key_Z, ctrlShift, second->Redo1 },
+        { Qt::Key_O, ctrl, second->Open1 }, { Qt::Key_S, ctrl, second->Save1 },
+        { Qt::Key_S, ctrlShift, second->Saveas1 }, { Qt::Key_P, ctrl, second->Print1 },
+        { Qt::Key_F10, Qt::ShiftModifier, second->ShowPopup1 },
+        { Qt::Key_F6, ctrl, p.frame.NextWindow1 },
+        { Qt::Key_F6, ctrlShift, p.frame.PreviousWindow1 },
+        { Qt::Key_N, ctrl, second->New1 } };
+    int total = 0;
+    for (const Press& press : presses) {
+        const int before = fired(press.item);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, press.key, press.modifiers);
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        EXPECT_EQ(fired(press.item), before + 1) << press.item->objectName().toStdString();
+        EXPECT_EQ(firedTotal(), ++total) << press.item->objectName().toStdString();
+    }
+    EXPECT_EQ(p.dialogs.asked,
+        (QStringList { QStringLiteral("open|Normal Metin (*.txt)|*.txt"),
+            QStringLiteral("save|Normal Metin (*.txt)|*.txt"),
+            QStringLiteral("save|Normal Metin (*.txt)|*.txt"), QStringLiteral("print|") }));
+    // Bold, italic and underline went to the selected letter, and stayed
+    // through undo and redo.
+    QTextCursor last(second->Editor->document());
+    last.setPosition(3);
+    EXPECT_TRUE(last.charFormat().fontWeight() == QFont::Bold && last.charFormat().fontItalic()
+        && last.charFormat().fontUnderline());
+    // Ctrl+F6 went to the first window and Ctrl+Shift+F6 back; Ctrl+N made a third.
+    ASSERT_EQ(p.WindowCount(), 3);
+    TEditForm* third = p.frame.ActiveEditor();
+    EXPECT_NE(third, second);
+    QPointer<TEditForm> closing = third;
+    QTest::keyClick(third->Editor, Qt::Key_F4, Qt::ControlModifier);
+    Settle();
+    EXPECT_TRUE(closing.isNull());
+    EXPECT_EQ(p.WindowCount(), 2);
 }
 
 // Captures the addresses the about box asks the desktop to open.
