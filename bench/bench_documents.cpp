@@ -69,6 +69,9 @@ struct Setup {
     TEditForm* source; // ordinary and old-form saves
     TEditForm* strongSource; // strong saves
     QString txt = dir.filePath(QStringLiteral("belge.txt"));
+    // The same document for the opens: belge.txt is bound to the window the
+    // saves use, and opening a file already open only shows its window.
+    QString opened = dir.filePath(QStringLiteral("acilan.txt"));
     QString kpz = dir.filePath(QStringLiteral("belge.kpz"));
     // Apart from belge.kpz, which the saves write: the editor would ask
     // before overwriting a file changed behind its back.
@@ -83,6 +86,7 @@ struct Setup {
         Fill(*source->Editor);
         formatted = source->Editor->SaveBytes();
         source->Editor->Lines().SaveToFile(txt);
+        source->Editor->Lines().SaveToFile(opened);
         source->Edit2->setText(QStringLiteral("şifre"));
         source->RadioButton2->setChecked(true);
         source->DocPath = txt;
@@ -131,7 +135,7 @@ void OpenOrdinary(benchmark::State& state)
 {
     Setup& s = Shared();
     for (auto _ : state) {
-        s.frame.OpenDocument(s.txt);
+        s.frame.OpenDocument(s.opened);
         state.PauseTiming();
         delete s.frame.ActiveEditor()->parentWidget();
         state.ResumeTiming();

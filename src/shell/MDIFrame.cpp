@@ -285,8 +285,27 @@ void TFrameForm::Open1Click()
     OpenDocument(path);
 }
 
+TEditForm* TFrameForm::EditorFor(const QString& path) const
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    if (wanted.isEmpty())
+        return nullptr;
+    for (TEditForm* editor : Editors()) {
+        const QString bound = editor->BoundFile();
+        if (!bound.isEmpty() && QFileInfo(bound).canonicalFilePath() == wanted)
+            return editor;
+    }
+    return nullptr;
+}
+
 TEditForm* TFrameForm::OpenDocument(const QString& path)
 {
+    // A second window on one file would let one window's save destroy the
+    // other's changes: the file's window comes to the front instead.
+    if (TEditForm* open = EditorFor(path)) {
+        ActivateEditor(open);
+        return open;
+    }
     TEditForm* editor = NewEditor();
     try {
         editor->LoadDocument(path);
@@ -312,6 +331,10 @@ void TFrameForm::ifreliDosyaA1Click()
 
 void TFrameForm::OpenProtected(const QString& path)
 {
+    if (TEditForm* open = EditorFor(path)) {
+        ActivateEditor(open);
+        return;
+    }
     // Activated once the password dialog is gone: while it was up the frame
     // was not the active window, and on getting that back the area would
     // bring its former sub-window to the front again.
@@ -454,8 +477,7 @@ void TFrameForm::OpenDroppedFile(const QString& path)
 {
     Edit1->setText(path);
     Edit2->setText(path.right(4));
-    if (QFileInfo(path).isDir())
-        return;
+    // A folder named like a document is refused as any unreadable file is.
     if (Edit2->text() == QLatin1String(".txt"))
         OpenDocument(path);
     else if (Edit2->text() == QLatin1String(".kpz"))

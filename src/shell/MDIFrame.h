@@ -49,8 +49,11 @@ public:
     // Creates an editor window and makes it the active one.
     TEditForm* NewEditor();
     // Opens an ordinary document in a new editor window. When it cannot be
-    // read, the window goes again and the error is thrown on.
+    // read, the window goes again and the error is thrown on. A file already
+    // open in a window brings that window to the front instead.
     TEditForm* OpenDocument(const QString& path);
+    // The window bound to the file at `path` (compared as canonical paths).
+    TEditForm* EditorFor(const QString& path) const;
     // Brings the editor's window to the front and gives its text the keyboard.
     void ActivateEditor(TEditForm* form);
     QList<TEditForm*> Editors() const;

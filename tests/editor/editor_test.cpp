@@ -34,11 +34,13 @@ protected:
         editor->Editor->SetModified(false);
         return editor;
     }
-    // Saves as an ordinary document and opens it in a new window.
+    // Saves as an ordinary document, closes it and opens it again.
     TEditForm* SaveAndReopen(TEditForm* editor)
     {
         p.dialogs.saveAnswers = { Path(QStringLiteral("kayit")) };
         editor->Saveas1->trigger();
+        editor->Close1->trigger();
+        Settle();
         p.dialogs.openAnswers = { Path(QStringLiteral("kayit.txt")) };
         p.frame.Open1->trigger();
         return p.frame.ActiveEditor();
@@ -126,7 +128,26 @@ TEST_P(IgnoredDrops, OpenNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Editing, IgnoredDrops,
-    ::testing::Values("a.TXT", "a.Txt", "a.KPZ", "a.doc", "txt", "klasor.txt/"));
+    ::testing::Values("a.TXT", "a.Txt", "a.KPZ", "a.doc", "txt", "klasor/"));
+
+// A folder named like a document is refused with the error any unreadable
+// file gives, whichever way it arrives.
+class FolderNamedLikeADocument : public Editing, public ::testing::WithParamInterface<const char*> {
+};
+
+TEST_P(FolderNamedLikeADocument, IsRefusedWithTheError)
+{
+    const QString folder = Path(QString::fromUtf8(GetParam()));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    p.frame.OpenFilesWhenIdle({ folder });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p.frame.IsOpeningFiles(); }, 5000));
+    EXPECT_EQ(p.dialogs.Errors(),
+        QStringList { QStringLiteral("error|Cannot open file %1.")
+                          .arg(QDir::toNativeSeparators(folder)) });
+    EXPECT_EQ(p.WindowCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editing, FolderNamedLikeADocument, ::testing::Values("x.txt", "x.kpz"));
 
 TEST_F(Editing, TwoProtectedFilesAskTwiceEvenAfterACancel)
 {

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -292,6 +293,66 @@ INSTANTIATE_TEST_SUITE_P(Open, OddFiles,
             "Cannot open file %1: it is larger than 16 MB." },
         OddFileCase { "ProtectedTooLarge", Odd::TooLarge, "buyuk.kpz",
             "Cannot open file %1: it is larger than 16 MB." }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file already open is not opened a second time, however its path is
+// spelled: its window comes to the front. A protected one asks no password.
+struct AlreadyOpenCase {
+    const char* name;
+    bool protectedFile;
+    const char* again; // how the second open names the file, without its ending
+};
+
+class AlreadyOpen : public ::testing::TestWithParam<AlreadyOpenCase> { };
+
+TEST_P(AlreadyOpen, ShowsItsWindow)
+{
+    const AlreadyOpenCase& c = GetParam();
+    QTemporaryDir dir;
+    Program p;
+    const QString ending = c.protectedFile ? QStringLiteral(".kpz") : QStringLiteral(".txt");
+    const QString path = dir.filePath(QStringLiteral("m") + ending);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.protectedFile ? EncodeBytes("{\\rtf1 pw\\par gizli}") : "{\\rtf1 metin}");
+    }
+    ASSERT_TRUE(QFile::link(path, dir.filePath(QStringLiteral("bag") + ending)));
+    // Answers the password dialog whenever it is up, and counts it.
+    int passwordAsked = 0;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* form = qobject_cast<TForm1*>(QApplication::activeModalWidget())) {
+            ++passwordAsked;
+            form->LabeledEdit1->setText(QStringLiteral("pw"));
+            form->SpeedButton1->click();
+        }
+    });
+    answer.start();
+    const auto open = [&](const QString& which) {
+        if (c.protectedFile)
+            p.frame.OpenProtected(which);
+        else
+            p.frame.OpenDocument(which);
+    };
+    open(path);
+    ASSERT_EQ(p.WindowCount(), 1);
+    ASSERT_EQ(passwordAsked, c.protectedFile ? 1 : 0);
+    TEditForm* first = p.frame.ActiveEditor();
+    p.frame.NewEditor();
+    open(dir.filePath(QString::fromUtf8(c.again) + ending));
+    EXPECT_EQ(p.WindowCount(), 2);
+    EXPECT_EQ(p.frame.ActiveEditor(), first);
+    EXPECT_EQ(passwordAsked, c.protectedFile ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Open, AlreadyOpen,
+    ::testing::Values(AlreadyOpenCase { "SamePath", false, "m" },
+        AlreadyOpenCase { "DottedPath", false, "./m" },
+        AlreadyOpenCase { "ThroughALink", false, "bag" },
+        AlreadyOpenCase { "ProtectedSamePath", true, "m" },
+        AlreadyOpenCase { "ProtectedThroughALink", true, "bag" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Windows, WindowMenuListsAndActivates)
