@@ -39,9 +39,11 @@ public:
         asked << QStringLiteral("open|") + filter;
         return Take(openAnswers, QString());
     }
-    QString SaveFileName(QWidget*, const QString& filter) override
+    QStringList savePresets; // the name each save dialog came up with
+    QString SaveFileName(QWidget*, const QString& filter, const QString& name) override
     {
         asked << QStringLiteral("save|") + filter;
+        savePresets << name;
         return Take(saveAnswers, QString());
     }
     bool ConfirmReplace(QWidget*, const QString& path) override

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMdiSubWindow>
@@ -120,6 +121,11 @@ TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
     ToolBar1->addWidget(RadioButton2);
     ToolBar1->addWidget(RadioButton3);
     ToolBar1->addWidget(Edit2);
+    BusyLabel = new QLabel(QStringLiteral("Şifreleniyor…"), ToolBar1);
+    BusyLabel->setObjectName(QStringLiteral("BusyLabel"));
+    BusyLabel->setContentsMargins(6, 0, 0, 0);
+    m_busyItem = ToolBar1->addWidget(BusyLabel);
+    m_busyItem->setVisible(false);
 
     Editor = new TRichEdit(this);
     Editor->setObjectName(QStringLiteral("Editor"));
@@ -584,7 +590,10 @@ void TEditForm::StrongSave(const QString& target)
     const QString password = Edit2->text();
     const strong::KdfParams kdf = strong::SaveKdf();
     // Deriving the key takes a good part of a second: the windows repaint
-    // meanwhile. A protected document is its owner's alone.
+    // meanwhile, and the window says it is at work. A protected document is
+    // its owner's alone.
+    m_busyItem->setVisible(true);
+    const auto done = qScopeGuard([this] { m_busyItem->setVisible(false); });
     RunInBackground([&] {
         SaveFileAtomically(
             target, [&](QIODevice& file) { strong::Write(file, payload, password, kdf); }, true);
@@ -594,8 +603,10 @@ void TEditForm::StrongSave(const QString& target)
 bool TEditForm::SaveAsWith(const QString& filter, const QString& extension)
 {
     QString target;
+    QString chosen;
     for (;;) {
-        const QString chosen = Dialogs().SaveFileName(this, filter);
+        // After a No to replacing, the name typed comes back to be changed.
+        chosen = Dialogs().SaveFileName(this, filter, chosen);
         if (chosen.isEmpty())
             return false;
         // The name that will really be written is the one to ask about.

@@ -9,6 +9,7 @@
 
 class QAction;
 class QKeyEvent;
+class QLabel;
 class QLineEdit;
 class QTextCharFormat;
 class QMenu;
@@ -55,6 +56,8 @@ public:
     QRadioButton* RadioButton2; // Şifreli Metin: the old, readable form
     QRadioButton* RadioButton3; // Güçlü Şifreli: encrypted
     QLineEdit* Edit2; // password
+    // Says, while a strong save derives its key, that the window is at work.
+    QLabel* BusyLabel;
     QLineEdit* Edit3; // TargetPath
     QLineEdit* Edit4; // BasePath
 
@@ -153,6 +156,7 @@ private:
     QPrinter& Printer();
 
     TEditFormHost& m_host;
+    QAction* m_busyItem;
     std::unique_ptr<QPrinter> m_printer;
     struct KnownFile {
         FileStamp stamp;

@@ -67,7 +67,8 @@ void GiveRoom(QFileDialog& dialog)
     });
 }
 
-QString RunFileDialog(QWidget* parent, const QString& filter, QFileDialog::AcceptMode mode)
+QString RunFileDialog(QWidget* parent, const QString& filter, QFileDialog::AcceptMode mode,
+    const QString& name = {})
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
@@ -78,6 +79,8 @@ QString RunFileDialog(QWidget* parent, const QString& filter, QFileDialog::Accep
     // really write; asked here, the question would be about another name.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilter(QtNameFilter(filter));
+    if (!name.isEmpty())
+        dialog.selectFile(name);
     GiveRoom(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
@@ -184,9 +187,9 @@ public:
     {
         return RunFileDialog(parent, filter, QFileDialog::AcceptOpen);
     }
-    QString SaveFileName(QWidget* parent, const QString& filter) override
+    QString SaveFileName(QWidget* parent, const QString& filter, const QString& name) override
     {
-        return RunFileDialog(parent, filter, QFileDialog::AcceptSave);
+        return RunFileDialog(parent, filter, QFileDialog::AcceptSave, name);
     }
     bool ConfirmReplace(QWidget* parent, const QString& path) override
     {

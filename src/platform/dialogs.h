@@ -25,8 +25,10 @@ public:
     // Filters are "description|pattern". An empty result means cancelled.
     virtual QString OpenFileName(QWidget* parent, const QString& filter) = 0;
     // Returns the name as chosen: the caller decides the name it will really
-    // write and asks ConfirmReplace about that one.
-    virtual QString SaveFileName(QWidget* parent, const QString& filter) = 0;
+    // write and asks ConfirmReplace about that one. `name`, when given, is
+    // there already (a name typed before).
+    virtual QString SaveFileName(QWidget* parent, const QString& filter, const QString& name = {})
+        = 0;
     // Whether the existing file at `path` may be replaced.
     virtual bool ConfirmReplace(QWidget* parent, const QString& path) = 0;
 

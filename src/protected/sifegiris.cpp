@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QToolButton>
 
 #include <utility>
@@ -129,8 +130,15 @@ TEditForm* TForm1::OpenStrong(const QString& typed)
     QByteArray payload;
     const strong::Wiped wipe { payload };
     strong::Result result = strong::Result::Refused;
-    // Deriving the key takes a good part of a second: the windows repaint meanwhile.
-    RunInBackground([&] { result = strong::Read(m_strongFile, typed, &payload); });
+    // Deriving the key takes a good part of a second: the windows repaint
+    // meanwhile, and the dialog says it is at work (a keyboard user sees no
+    // busy pointer).
+    {
+        const QString label = LabeledEdit1Label->text();
+        LabeledEdit1Label->setText(QStringLiteral("Şifre sınanıyor…"));
+        const auto restore = qScopeGuard([&] { LabeledEdit1Label->setText(label); });
+        RunInBackground([&] { result = strong::Read(m_strongFile, typed, &payload); });
+    }
     if (result == strong::Result::Unsupported)
         throw YazmiraError(QStringLiteral("Desteklenmeyen dosya"));
     if (result != strong::Result::Ok)

@@ -464,8 +464,10 @@ TEST_P(SaveAs, AsksAboutTheFileItWritesAndOnlyThat)
         EXPECT_TRUE(replaceQuestions.isEmpty()) << replaceQuestions.join(u' ').toStdString();
     const QStringList files = QDir(dir.path()).entryList(QDir::Files);
     if (c.written == nullptr) {
-        // No: the name is asked for again; cancelling that writes nothing.
+        // No: the name is asked for again, the one typed already there;
+        // cancelling that writes nothing.
         EXPECT_EQ(p.dialogs.asked.filter(QStringLiteral("save|")).size(), 2);
+        EXPECT_EQ(p.dialogs.savePresets, (QStringList { QString(), Path(c.typed) }));
         EXPECT_EQ(files, QStringList { QString::fromUtf8(c.existing) });
         EXPECT_TRUE(editor->Editor->Modified());
         EXPECT_EQ(editor->DocPath, TEditForm::kUntitled);

@@ -70,6 +70,29 @@ TEST(Dialogs, SaveDialogLeavesTheReplaceQuestionToTheCaller)
     EXPECT_EQ(chosen, dir.filePath(QStringLiteral("rapor.v2")));
 }
 
+// Asked again after a No to replacing, the save dialog comes up in the
+// folder with the name typed, to be changed rather than typed anew.
+TEST(Dialogs, SaveDialogComesBackWithTheNameTyped)
+{
+    QTemporaryDir dir;
+    QWidget parent;
+    QString shown;
+    QString folder;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        shown = name->text();
+        folder = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    Dialogs().SaveFileName(&parent, QStringLiteral("Normal Metin (*.txt)|*.txt"),
+        dir.filePath(QStringLiteral("rapor.v2")));
+    EXPECT_EQ(shown, QStringLiteral("rapor.v2"));
+    EXPECT_EQ(folder, QDir(dir.path()).absolutePath());
+}
+
 TEST(Dialogs, ReplaceQuestionNamesTheFileAndDefaultsToNo)
 {
     QWidget parent;

@@ -3,9 +3,11 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <QtEndian>
 
@@ -150,10 +152,12 @@ TEST_F(ProtectedOpen, OldFormKeepsTheFormatting)
     EXPECT_FALSE(writer->Editor->Modified());
     EXPECT_EQ(PayloadLines(Path("bicimli.kpz")),
         (QStringList { QStringLiteral("pw"), QStringLiteral("Başlık"), QStringLiteral("metin") }));
+    writer->Close1->trigger();
+    Settle();
 
     OpenWith(Path("bicimli.kpz"), [&](TForm1& form) { Enter(form, QStringLiteral("pw")); });
     TEditForm* reader = p.frame.ActiveEditor();
-    ASSERT_NE(reader, writer);
+    ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->Editor->SaveBytes(), shown);
 }
 
@@ -297,6 +301,46 @@ TEST_F(StrongProtection, SavedThenOpenedWithTheRightPasswordOnly)
     QByteArray payloadAgain;
     ASSERT_EQ(strong::Read(again, password, &payloadAgain), strong::Result::Ok);
     EXPECT_EQ(payloadAgain, payload);
+}
+
+// While the key is derived, the window in use says so in words, for the
+// keyboard user who sees no busy pointer: the editor when saving, the
+// password dialog when opening; afterwards the words go.
+TEST_F(StrongProtection, DerivingTheKeyShowsInTheWindow)
+{
+    // Slow enough to be seen at work.
+    const strong::KdfParams slow { 2, 32 * 1024 };
+    strong::SetSaveKdf(slow);
+    QPointer<TEditForm> editor = p.frame.NewEditor();
+    editor->Editor->SetText(QStringLiteral("metin"));
+    editor->RadioButton3->setChecked(true);
+    editor->Edit2->setText(QStringLiteral("pw"));
+    QStringList seen;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (editor != nullptr && editor->BusyLabel->isVisible())
+            seen << QStringLiteral("editor:") + editor->BusyLabel->text();
+        if (p.form1.isVisible())
+            seen << QStringLiteral("dialog:") + p.form1.LabeledEdit1Label->text();
+    });
+    watch.start();
+    p.dialogs.saveAnswers = { Path("yavas") };
+    editor->Save1->trigger();
+    Settle();
+    EXPECT_TRUE(seen.contains(QStringLiteral("editor:Şifreleniyor…")));
+    EXPECT_FALSE(editor->BusyLabel->isVisible());
+    editor->Close1->trigger();
+    Settle();
+
+    seen.clear();
+    OpenWith(Path("yavas.kpz"), [&](TForm1& form) {
+        form.LabeledEdit1->setText(QStringLiteral("pw"));
+        form.SpeedButton1->click();
+    });
+    EXPECT_TRUE(seen.contains(QStringLiteral("dialog:Şifre sınanıyor…")));
+    EXPECT_EQ(p.form1.LabeledEdit1Label->text(), QStringLiteral("Dosya Şifresi:"));
+    EXPECT_EQ(p.WindowCount(), 1);
 }
 
 TEST_F(StrongProtection, KeepsTheFormatting)
