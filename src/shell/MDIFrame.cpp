@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -43,6 +44,18 @@ QStringList LocalFiles(const QMimeData* mime)
             paths << url.toLocalFile();
     }
     return paths;
+}
+
+// The height of the rows the area gives the icons of `minimised` windows at
+// its bottom, in a viewport `width` pixels wide.
+int IconRowsHeight(const QList<QMdiSubWindow*>& minimised, int width)
+{
+    if (minimised.isEmpty())
+        return 0;
+    const QSize icon = minimised.first()->size();
+    const auto perRow = std::max(1, width / std::max(1, icon.width()));
+    const auto rows = (int(minimised.size()) + perRow - 1) / perRow;
+    return rows * icon.height();
 }
 
 } // namespace
@@ -307,8 +320,75 @@ void TFrameForm::Exit1Click()
 }
 void TFrameForm::Tile1Click()
 {
-    MdiArea->tileSubWindows();
+    StackSubWindows();
 }
+// The windows one under another, each the area's full width, heights shared
+// equally, the topmost first, as the old platform tiled. Minimised windows
+// stay so; none gets smaller than its minimum size, the area scrolls instead.
+void TFrameForm::StackSubWindows()
+{
+    QList<QMdiSubWindow*> windows;
+    QList<QMdiSubWindow*> minimised;
+    const QList<QMdiSubWindow*> stacking = MdiArea->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stacking.crbegin(); it != stacking.crend(); ++it) {
+        QMdiSubWindow* window = *it;
+        if (window->isHidden())
+            continue;
+        if (window->isMinimized() && !window->isShaded())
+            minimised << window;
+        else
+            windows << window;
+    }
+    if (windows.isEmpty())
+        return;
+    if (QMdiSubWindow* active = MdiArea->currentSubWindow(); windows.removeOne(active))
+        windows.prepend(active);
+    bool restored = false;
+    QSize least;
+    for (QMdiSubWindow* window : windows) {
+        if (window->isMaximized() || window->isShaded()) {
+            window->showNormal();
+            restored = true;
+        }
+        least = least.expandedTo(window->minimumSize()).expandedTo(window->minimumSizeHint());
+    }
+    // A maximised window had its buttons in the menu bar: the area is
+    // measured once the bar has given them back.
+    if (restored)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    // A scroll bar comes up where the windows need more room than there is,
+    // and takes room from the other direction.
+    const QSize full = MdiArea->contentsRect().size();
+    const int barWidth = MdiArea->verticalScrollBar()->sizeHint().width();
+    const int barHeight = MdiArea->horizontalScrollBar()->sizeHint().height();
+    const auto count = int(windows.size());
+    bool down = false;
+    bool across = false;
+    int width = full.width();
+    int height = full.height();
+    for (int pass = 0; pass < 2; ++pass) {
+        width = full.width() - (down ? barWidth : 0);
+        height = full.height() - (across ? barHeight : 0) - IconRowsHeight(minimised, width);
+        across = least.width() > width;
+        down = count * least.height() > height;
+    }
+    width = full.width() - (down ? barWidth : 0);
+    height = full.height() - (across ? barHeight : 0) - IconRowsHeight(minimised, width);
+    const int share = height / count;
+    const bool fits = share >= least.height();
+
+    // From the area's top left, wherever it was scrolled to.
+    MdiArea->horizontalScrollBar()->setValue(0);
+    MdiArea->verticalScrollBar()->setValue(0);
+    int y = 0;
+    for (int i = 0; i < count; ++i) {
+        const int h = fits ? share + (i < height % count ? 1 : 0) : least.height();
+        windows[i]->setGeometry(0, y, std::max(width, least.width()), h);
+        y += h;
+    }
+}
+
 void TFrameForm::Cascade1Click()
 {
     MdiArea->cascadeSubWindows();

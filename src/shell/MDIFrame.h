@@ -83,6 +83,7 @@ private:
     void CreateMenus();
     void MergeMenus();
     void FillWindowMenu();
+    void StackSubWindows();
     void OpenDroppedFile(const QString& path);
     void OpenOneByOne(const QStringList& paths, qsizetype next);
     // Runs `work` once no modal dialog is open and no document is being read,

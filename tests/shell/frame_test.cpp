@@ -13,6 +13,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -329,6 +331,99 @@ TEST(Windows, TileCascadeAndClose)
     EXPECT_TRUE(closing.isNull());
     EXPECT_EQ(p.WindowCount(), 1);
 }
+
+QMdiSubWindow* WindowOf(TEditForm* form)
+{
+    return qobject_cast<QMdiSubWindow*>(form->parentWidget());
+}
+
+// --- Alt Sıralı: one under another --------------------------------------------
+
+struct TileCase {
+    const char* name;
+    int windows;
+    QSize frame;
+    int minimised; // which window is minimised first, -1 none
+    bool maximised; // the active window is maximised first
+    int minimumWidth; // set on every window, 0 none
+    bool scrollsDown; // each at its minimum height instead of an equal share
+    bool scrollsAcross; // each at its minimum width, wider than the area
+};
+
+class Tiling : public ::testing::TestWithParam<TileCase> { };
+
+// Windows made 0, 1, ..., n-1, then 0 activated: the topmost first (0), then
+// the others as they lie, top down (n-1 ... 1).
+TEST_P(Tiling, StacksTheWindowsFullWidthTopmostFirst)
+{
+    const TileCase& c = GetParam();
+    Program p;
+    p.frame.resize(c.frame);
+    QList<QMdiSubWindow*> made;
+    for (int i = 0; i < c.windows; ++i) {
+        made << WindowOf(p.frame.NewEditor());
+        if (c.minimumWidth > 0)
+            made.last()->setMinimumWidth(c.minimumWidth);
+    }
+    if (c.minimised >= 0)
+        made[c.minimised]->showMinimized();
+    p.frame.ActivateEditor(qobject_cast<TEditForm*>(made[0]->widget()));
+    if (c.maximised)
+        made[0]->showMaximized();
+    // Scrolled away from the top left: tiling starts from there all the same.
+    Settle();
+    p.frame.MdiArea->horizontalScrollBar()->setValue(
+        p.frame.MdiArea->horizontalScrollBar()->maximum());
+    p.frame.MdiArea->verticalScrollBar()->setValue(p.frame.MdiArea->verticalScrollBar()->maximum());
+
+    p.frame.Tile1->trigger();
+    Settle();
+
+    QList<QMdiSubWindow*> expected { made[0] };
+    for (int i = c.windows - 1; i > 0; --i) {
+        if (i != c.minimised)
+            expected << made[i];
+    }
+    QList<QMdiSubWindow*> stacked;
+    for (QMdiSubWindow* w : p.frame.MdiArea->subWindowList()) {
+        if (!w->isMinimized())
+            stacked << w;
+    }
+    std::sort(stacked.begin(), stacked.end(),
+        [](const QMdiSubWindow* a, const QMdiSubWindow* b) { return a->y() < b->y(); });
+    ASSERT_EQ(stacked, expected);
+
+    const QWidget* viewport = p.frame.MdiArea->viewport();
+    int y = 0;
+    for (const QMdiSubWindow* w : stacked) {
+        EXPECT_FALSE(w->isMaximized());
+        EXPECT_EQ(w->x(), 0);
+        EXPECT_EQ(w->width(),
+            std::max({ viewport->width(), w->minimumSizeHint().width(), c.minimumWidth }));
+        EXPECT_EQ(w->y(), y) << "stacked without gaps or overlaps";
+        EXPECT_GE(w->height(), w->minimumSizeHint().height());
+        EXPECT_LE(std::abs(w->height() - stacked.first()->height()), 1) << "equal shares";
+        y += w->height();
+    }
+    if (c.minimised >= 0) {
+        const QMdiSubWindow* icon = made[c.minimised];
+        EXPECT_TRUE(icon->isMinimized());
+        EXPECT_EQ(y, icon->y()) << "down to the icons, not over them";
+    } else if (!c.scrollsDown) {
+        EXPECT_EQ(y, viewport->height());
+    }
+    EXPECT_EQ(p.frame.MdiArea->verticalScrollBar()->isVisible(), c.scrollsDown);
+    EXPECT_EQ(p.frame.MdiArea->horizontalScrollBar()->isVisible(), c.scrollsAcross);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, Tiling,
+    ::testing::Values(TileCase { "Three", 3, { 900, 700 }, -1, false, 0, false, false },
+        TileCase { "OneMinimised", 3, { 900, 700 }, 1, false, 0, false, false },
+        TileCase { "MaximisedIsRestored", 2, { 900, 700 }, -1, true, 0, false, false },
+        TileCase { "StartUpSize", 2, { 473, 347 }, -1, false, 0, false, false },
+        TileCase { "ManyScrollDown", 8, { 600, 400 }, -1, false, 0, true, false },
+        TileCase { "WideMinimumScrollsAcross", 2, { 600, 400 }, -1, false, 700, false, true }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Every shortcut runs its command exactly once, with or without an editor.
 TEST(Shortcuts, EachFiresOnce)
