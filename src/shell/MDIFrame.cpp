@@ -80,6 +80,8 @@ TFrameForm::TFrameForm(QWidget* parent)
     // platform's own MDI client.
     MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Closing a window brings back the one used before it, not the next one made.
+    MdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     Image1 = new QLabel(central);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setFixedHeight(32);
@@ -229,8 +231,12 @@ TEditForm* TFrameForm::NewEditor()
     window->setWindowIcon(AppIcon());
     window->resize(566, 415);
     connect(window, &QObject::destroyed, this, [this] {
-        // Once the window is really gone, the bar loses its menus.
-        QTimer::singleShot(0, this, [this] { MergeMenus(); });
+        // Once the window is really gone, the bar loses its menus, and the
+        // window that came back in its place takes the keyboard.
+        QTimer::singleShot(0, this, [this] {
+            MergeMenus();
+            TakeKeyboard();
+        });
     });
     window->show();
     ActivateEditor(form);
@@ -387,6 +393,12 @@ void TFrameForm::StackSubWindows()
         windows[i]->setGeometry(0, y, std::max(width, least.width()), h);
         y += h;
     }
+}
+
+void TFrameForm::TakeKeyboard()
+{
+    if (TEditForm* form = ActiveEditor())
+        form->Editor->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrameForm::Cascade1Click()

@@ -338,6 +338,32 @@ TEST_F(Desktop, AreaScrollsToTheWholeDocumentWindow)
     EXPECT_TRUE(WaitForActive(kMainTitle));
 }
 
+// --- closing a document brings back the one used before it ------------------------
+
+TEST_F(Desktop, ClosingBringsBackTheDocumentUsedBefore)
+{
+    Start();
+    for (const char* text : { "bir", "iki", "uc", "dort" }) {
+        Key(QStringLiteral("F2"));
+        Type(QString::fromLatin1(text));
+    }
+    // From the window list: "&1 Adsız", then "&3 Adsız 3". Closed, the
+    // third would give way to the fourth, the next one made.
+    Key(QStringLiteral("alt+p"));
+    Key(QStringLiteral("1"));
+    Key(QStringLiteral("alt+p"));
+    Key(QStringLiteral("3"));
+    Key(QStringLiteral("F5"));
+    ASSERT_TRUE(WaitForActive(QStringLiteral("^Confirm$")));
+    Key(QStringLiteral("n"));
+    ASSERT_TRUE(WaitForActive(kMainTitle));
+    Type(QStringLiteral(" son"));
+    SaveAs(Path(QStringLiteral("belge")));
+    EXPECT_TRUE(WaitFor([&] {
+        return DocText(Path(QStringLiteral("belge.txt"))) == QStringLiteral("bir son");
+    })) << DocText(Path(QStringLiteral("belge.txt"))).toStdString();
+}
+
 // --- Save As asks about the file it writes ----------------------------------------
 
 TEST_F(Desktop, SaveAsAsksAboutTheNameWithItsExtension)

@@ -1,5 +1,6 @@
 #include "gui_support.h"
 #include "platform/openfile.h"
+#include "protected/codec.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -337,6 +338,18 @@ QMdiSubWindow* WindowOf(TEditForm* form)
     return qobject_cast<QMdiSubWindow*>(form->parentWidget());
 }
 
+// The window list's items, listed afresh.
+QList<QAction*> WindowItems(TFrameForm& frame)
+{
+    emit frame.Window1->aboutToShow();
+    QList<QAction*> items;
+    for (QAction* a : frame.Window1->actions()) {
+        if (!a->isSeparator() && a->objectName().isEmpty())
+            items << a;
+    }
+    return items;
+}
+
 // --- Alt Sıralı: one under another --------------------------------------------
 
 struct TileCase {
@@ -424,6 +437,70 @@ INSTANTIATE_TEST_SUITE_P(Windows, Tiling,
         TileCase { "ManyScrollDown", 8, { 600, 400 }, -1, false, 0, true, false },
         TileCase { "WideMinimumScrollsAcross", 2, { 600, 400 }, -1, false, 700, false, true }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- the window used before comes back -----------------------------------------
+
+TEST(Windows, ClosingBringsBackTheWindowUsedBefore)
+{
+    Program p;
+    TEditForm* a = p.frame.NewEditor();
+    TEditForm* b = p.frame.NewEditor();
+    TEditForm* c = p.frame.NewEditor();
+    p.frame.ActivateEditor(a);
+    WindowItems(p.frame)[1]->trigger(); // b, from the list
+    ASSERT_EQ(p.frame.ActiveEditor(), b);
+
+    b->Close1->trigger();
+    Settle();
+    EXPECT_EQ(p.frame.ActiveEditor(), a);
+    EXPECT_EQ(p.frame.menuBar()->actions().first(), a->File1->menuAction());
+    EXPECT_TRUE(a->Editor->hasFocus());
+
+    a->Close1->trigger();
+    Settle();
+    EXPECT_EQ(p.frame.ActiveEditor(), c);
+    EXPECT_TRUE(c->Editor->hasFocus());
+}
+
+// The password dialog takes the frame's activation away and gives it back;
+// the window used before the protected one still comes back after it.
+TEST(Windows, ProtectedOpenKeepsTheOrderOfUse)
+{
+    QTemporaryDir dir;
+    const QString kpz = dir.filePath(QStringLiteral("m.kpz"));
+    {
+        TRichEdit payload;
+        payload.SetText(QStringLiteral("gizli\nmetin"));
+        QFile file(kpz);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        UuEncodeBody(QByteArrayView(payload.SaveBytes()), file);
+    }
+    Program p;
+    TEditForm* a = p.frame.NewEditor();
+    TEditForm* b = p.frame.NewEditor();
+    p.frame.ActivateEditor(a);
+    p.frame.ActivateEditor(b);
+    p.dialogs.openAnswers = { kpz };
+    WhenModal([&](QWidget*) {
+        p.form1.LabeledEdit1->setText(QStringLiteral("gizli"));
+        QTest::keyClick(p.form1.LabeledEdit1, Qt::Key_Return);
+    });
+    p.frame.ifreliDosyaA1->trigger();
+    Settle();
+    TEditForm* opened = p.frame.ActiveEditor();
+    ASSERT_NE(opened, b);
+    ASSERT_EQ(opened->Editor->Text(), QStringLiteral("metin"));
+
+    opened->Close1->trigger();
+    Settle();
+    EXPECT_EQ(p.frame.ActiveEditor(), b);
+    EXPECT_EQ(p.frame.focusWidget(), b->Editor);
+    // Once the main window is active again, the text control has the keyboard.
+    QApplication::setActiveWindow(&p.frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p.frame));
+    EXPECT_EQ(p.frame.ActiveEditor(), b);
+    EXPECT_TRUE(b->Editor->hasFocus());
+}
 
 // Every shortcut runs its command exactly once, with or without an editor.
 TEST(Shortcuts, EachFiresOnce)
