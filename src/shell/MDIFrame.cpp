@@ -46,6 +46,27 @@ QStringList LocalFiles(const QMimeData* mime)
     return paths;
 }
 
+// "Adsız" for the first untitled window, "Adsız 2", "Adsız 3"... for others
+// open at the same time: the lowest number no other untitled window shows.
+QString UntitledCaption(const QList<TEditForm*>& editors)
+{
+    const QString numbered = TEditForm::kUntitled + QLatin1Char(' ');
+    QList<int> used;
+    for (const TEditForm* editor : editors) {
+        if (editor->DocPath != TEditForm::kUntitled)
+            continue;
+        const QString caption = editor->windowTitle();
+        if (caption == TEditForm::kUntitled)
+            used << 1;
+        else if (caption.startsWith(numbered))
+            used << caption.mid(numbered.size()).toInt();
+    }
+    int number = 1;
+    while (used.contains(number))
+        ++number;
+    return number == 1 ? TEditForm::kUntitled : numbered + QString::number(number);
+}
+
 // The height of the rows the area gives the icons of `minimised` windows at
 // its bottom, in a viewport `width` pixels wide.
 int IconRowsHeight(const QList<QMdiSubWindow*>& minimised, int width)
@@ -214,7 +235,10 @@ void TFrameForm::FillWindowMenu()
     for (QMdiSubWindow* window : windows) {
         QString title = window->windowTitle();
         title.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* item = Window1->addAction(QStringLiteral("&%1 %2").arg(++number).arg(title));
+        // One digit, one access key: from the tenth on the number is plain.
+        ++number;
+        const QString format = number <= 9 ? QStringLiteral("&%1 %2") : QStringLiteral("%1 %2");
+        QAction* item = Window1->addAction(format.arg(number).arg(title));
         item->setCheckable(true);
         item->setChecked(window == MdiArea->currentSubWindow());
         connect(item, &QAction::triggered, this,
@@ -226,6 +250,7 @@ void TFrameForm::FillWindowMenu()
 TEditForm* TFrameForm::NewEditor()
 {
     auto* form = new TEditForm(*this);
+    form->setWindowTitle(UntitledCaption(Editors()));
     QMdiSubWindow* window = MdiArea->addSubWindow(form);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowIcon(AppIcon());

@@ -375,6 +375,19 @@ TEST_F(Saving, ExitStopsAtTheFirstCancel)
     EXPECT_FALSE(p.frame.isVisible());
 }
 
+// Two untitled windows are told apart in the prompt; the document path
+// stays the untitled mark.
+TEST_F(Saving, PromptNamesTheUntitledWindowByItsCaption)
+{
+    EditorWith(QStringLiteral("bir"));
+    TEditForm* second = EditorWith(QStringLiteral("iki"));
+    p.dialogs.confirmAnswers = { Answer::Cancel };
+    second->Close1->trigger();
+    EXPECT_EQ(p.dialogs.asked,
+        QStringList { QStringLiteral("confirm|Adsız 2 içindeki değişiklikler kaydedilsin mi?") });
+    EXPECT_EQ(second->DocPath, QStringLiteral("Adsız"));
+}
+
 // --- faults: the old file survives and the user is told --------------------
 
 TEST_F(Saving, MissingFolderIsReported)

@@ -350,6 +350,14 @@ QList<QAction*> WindowItems(TFrameForm& frame)
     return items;
 }
 
+QStringList Texts(const QList<QAction*>& items)
+{
+    QStringList texts;
+    for (const QAction* a : items)
+        texts << a->text();
+    return texts;
+}
+
 // --- Alt Sıralı: one under another --------------------------------------------
 
 struct TileCase {
@@ -500,6 +508,48 @@ TEST(Windows, ProtectedOpenKeepsTheOrderOfUse)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&p.frame));
     EXPECT_EQ(p.frame.ActiveEditor(), b);
     EXPECT_TRUE(b->Editor->hasFocus());
+}
+
+// --- the window list and untitled names ----------------------------------------
+
+TEST(Windows, OnlyTheFirstNineItemsHaveAccessKeys)
+{
+    Program p;
+    for (int i = 1; i <= 11; ++i)
+        p.frame.NewEditor()->setWindowTitle(QStringLiteral("b%1.txt").arg(i));
+    const QList<QAction*> items = WindowItems(p.frame);
+    QStringList expected;
+    for (int i = 1; i <= 11; ++i)
+        expected << (i <= 9 ? QStringLiteral("&%1 b%1.txt") : QStringLiteral("%1 b%1.txt")).arg(i);
+    EXPECT_EQ(Texts(items), expected);
+    items[9]->trigger();
+    EXPECT_EQ(p.frame.ActiveEditor()->windowTitle(), QStringLiteral("b10.txt"));
+}
+
+TEST(Windows, UntitledWindowsAreToldApart)
+{
+    QTemporaryDir dir;
+    Program p;
+    TEditForm* first = p.frame.NewEditor();
+    TEditForm* second = p.frame.NewEditor();
+    TEditForm* third = p.frame.NewEditor();
+    EXPECT_EQ(Texts(WindowItems(p.frame)),
+        (QStringList { QStringLiteral("&1 Adsız"), QStringLiteral("&2 Adsız 2"),
+            QStringLiteral("&3 Adsız 3") }));
+    for (const TEditForm* editor : { first, second, third })
+        EXPECT_EQ(editor->DocPath, QStringLiteral("Adsız"));
+
+    // A closed window's number is taken again, the lowest first.
+    second->Close1->trigger();
+    Settle();
+    EXPECT_EQ(p.frame.NewEditor()->windowTitle(), QStringLiteral("Adsız 2"));
+
+    // So is the number of a window given a name.
+    p.dialogs.saveAnswers = { dir.filePath(QStringLiteral("ilk")) };
+    first->Saveas1->trigger();
+    ASSERT_EQ(first->windowTitle(), QStringLiteral("ilk.txt"));
+    EXPECT_EQ(p.frame.NewEditor()->windowTitle(), QStringLiteral("Adsız"));
+    EXPECT_EQ(p.frame.NewEditor()->windowTitle(), QStringLiteral("Adsız 4"));
 }
 
 // Every shortcut runs its command exactly once, with or without an editor.
