@@ -449,6 +449,9 @@ void TFrameForm::closeEvent(QCloseEvent* event)
         auto* form = qobject_cast<TEditForm*>(window->widget());
         if (form == nullptr)
             continue;
+        // The prompt asks about the document in front of the user.
+        if (form->Editor->Modified())
+            ActivateEditor(form);
         bool mayClose = false;
         Guard(this, [&] { mayClose = form->FormCloseQuery(); });
         if (!mayClose) {
