@@ -364,6 +364,51 @@ TEST_F(Desktop, ClosingBringsBackTheDocumentUsedBefore)
     })) << DocText(Path(QStringLiteral("belge.txt"))).toStdString();
 }
 
+// --- maximising keeps the caret in view ----------------------------------------------
+
+TEST_F(Desktop, MaximisingKeepsTheCaretInView)
+{
+    // A few megabytes of paragraphs that wrap into several lines each.
+    const QString path = Path(QStringLiteral("uzun.txt"));
+    constexpr int kParagraphs = 14000;
+    {
+        QByteArray text;
+        for (int i = 0; i < kParagraphs; ++i) {
+            text += "paragraf " + QByteArray::number(i) + ":";
+            for (int word = 0; word < 24; ++word)
+                text += " kelime" + QByteArray::number(word);
+            text += '\n';
+        }
+        WriteBytes(path, text);
+    }
+    Start({ path });
+    ASSERT_TRUE(WaitUntilOpenedAndActive(path));
+    Key(QStringLiteral("ctrl+End"));
+    ASSERT_TRUE(WaitUntilIdle(app->Pid()));
+
+    // At the start-up sizes the document window is wider than the area:
+    // maximised it becomes narrower, and its text rewraps. Its title bar
+    // lies at the area's top, under the menu bar.
+    const QRect client = ClientGeometry(app->MainWindow());
+    ClickAt(QPoint(client.left() + 150, client.top() + 36), 1, 2);
+    ASSERT_TRUE(WaitUntilIdle(app->Pid()));
+
+    const QString marker = QStringLiteral("ISARET");
+    ClickAt(client.center());
+    Type(marker);
+    Save();
+    QString text;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            text = DocText(path);
+            return text.contains(marker);
+        },
+        30000))
+        << "not saved";
+    const auto after = text.mid(text.indexOf(marker)).count(QStringLiteral("\r\n"));
+    EXPECT_LT(after, 50) << "the marker landed " << after << " paragraphs above the end";
+}
+
 // --- Save As asks about the file it writes ----------------------------------------
 
 TEST_F(Desktop, SaveAsAsksAboutTheNameWithItsExtension)
