@@ -29,6 +29,8 @@ public:
     std::optional<FontChoice> fontAnswer;
     bool printAnswer = true;
     QString printToPdf; // where Print sends the job when confirmed
+    // Runs while a confirmation is up, with its text.
+    std::function<void(const QString&)> whileConfirming;
 
     // "open|filter", "save|filter", "replace|path", "yesno|text", "confirm|text",
     // "message|text", "error|text"
@@ -59,6 +61,8 @@ public:
     Answer Confirm(QWidget*, const QString& text) override
     {
         asked << QStringLiteral("confirm|") + text;
+        if (whileConfirming)
+            whileConfirming(text);
         return Take(confirmAnswers, Answer::Cancel);
     }
     void Message(QWidget*, const QString& text) override

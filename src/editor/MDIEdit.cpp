@@ -635,8 +635,8 @@ bool TEditForm::FormCloseQuery()
 {
     if (!Editor->Modified())
         return true;
-    const QString question
-        = QStringLiteral("%1 içindeki değişiklikler kaydedilsin mi?").arg(DocPath);
+    const QString question = QStringLiteral("%1 içindeki değişiklikler kaydedilsin mi?")
+                                 .arg(DocPath == kUntitled ? windowTitle() : DocPath);
     switch (Dialogs().Confirm(this, question)) {
     case DialogProvider::Answer::Yes:
         return Save1Click();

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -195,6 +196,7 @@ TRichEdit::TRichEdit(QWidget* parent)
     setAcceptRichText(true);
     setTabChangesFocus(false);
     WatchDocument();
+    WatchView();
     SetScrollBars(ScrollStyle::Both);
 }
 
@@ -329,11 +331,120 @@ void TRichEdit::KeepLayoutPaged()
     }
 }
 
+namespace {
+
+// After a resize, this much of the text toward the place kept in view is
+// laid out at once (about a tenth of a second), the rest a slice per turn of
+// the event loop: a huge document rewraps without freezing the window.
+constexpr int kLayOutAtOnce = 1 << 19;
+constexpr int kLayOutSlice = 1 << 18;
+
+bool IsLaidOut(const QTextBlock& block)
+{
+    return block.layout() != nullptr && block.layout()->lineCount() > 0;
+}
+
+} // namespace
+
+void TRichEdit::WatchView()
+{
+    m_restoreView.setSingleShot(true);
+    m_restoreView.setInterval(0);
+    connect(&m_restoreView, &QTimer::timeout, this, [this] { RestoreView(kLayOutSlice); });
+    // Once the caret moves or the user scrolls, the view is theirs again.
+    const auto release = [this] { m_viewAnchor.reset(); };
+    connect(this, &QTextEdit::cursorPositionChanged, this, release);
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, release);
+}
+
+// The event is the viewport's: it has its new size already.
 void TRichEdit::resizeEvent(QResizeEvent* event)
 {
+    // Resizes in a row (a border being dragged) keep the place the first one
+    // started from; they lay out nothing more at once while it is pending.
+    const bool pending = m_viewAnchor.has_value();
+    if (!pending)
+        m_viewAnchor = ViewAnchorNow(
+            event->oldSize().isValid() ? event->oldSize().height() : viewport()->height());
+    // Rewrapped at a new width, the text moves under a scroll offset that
+    // stays. Kept, Qt would lay out everything above that offset at the new
+    // width only to show a place the view is about to leave.
+    if (event->size().width() != event->oldSize().width())
+        verticalScrollBar()->setValue(0);
     QTextEdit::resizeEvent(event);
     KeepLayoutPaged();
     InvalidateLines();
+    m_laidOutTo = 0;
+    RestoreView(pending ? 0 : kLayOutAtOnce);
+}
+
+TRichEdit::ViewAnchor TRichEdit::ViewAnchorNow(int viewHeight) const
+{
+    const int offset = verticalScrollBar()->value();
+    const QTextCursor caret = textCursor();
+    // Text in view is laid out: asking where a caret far below is would lay
+    // out everything above it.
+    if (IsLaidOut(caret.block())) {
+        const QRect at = cursorRect(caret);
+        if (at.bottom() >= 0 && at.top() < viewHeight)
+            return { document(), caret.position(), LineTop(caret.position()) - offset, true };
+    }
+    const int first = cursorForPosition(QPoint(0, 0)).position();
+    return { document(), first, LineTop(first) - offset, false };
+}
+
+void TRichEdit::RestoreView(int chars)
+{
+    if (!m_viewAnchor)
+        return;
+    const ViewAnchor anchor = *m_viewAnchor;
+    QTextDocument* doc = document();
+    if (anchor.document != doc || anchor.position >= doc->characterCount()) {
+        m_viewAnchor.reset();
+        return;
+    }
+    // Qt lays the text out in order: asking for a block's box lays out all
+    // the blocks above it.
+    const QTextBlock target = doc->findBlock(anchor.position);
+    const QTextBlock reached = doc->findBlock(std::min(anchor.position, m_laidOutTo + chars));
+    m_laidOutTo = reached.position() + reached.length();
+    if (reached != target) {
+        // Meanwhile the view shows how far the layout has got.
+        const qreal bottom = doc->documentLayout()->blockBoundingRect(reached).bottom();
+        ScrollTo(int(bottom) - viewport()->height(), reached);
+        m_restoreView.start();
+        return;
+    }
+    m_viewAnchor.reset();
+    ScrollTo(LineTop(anchor.position) - anchor.viewY, target);
+    if (anchor.caret)
+        ensureCursorVisible();
+}
+
+int TRichEdit::LineTop(int position) const
+{
+    const QTextBlock block = document()->findBlock(position);
+    const qreal top = document()->documentLayout()->blockBoundingRect(block).top();
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    return int(top + (line.isValid() ? line.y() : 0));
+}
+
+void TRichEdit::ScrollTo(int value, const QTextBlock& from)
+{
+    value = std::max(0, value);
+    // Qt widens its scroll range only when the layout next reports its size,
+    // after this event: the range is made to reach the text laid out here.
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    const int height = viewport()->height();
+    qreal bottom = 0;
+    QTextBlock block = from;
+    for (; block.isValid() && bottom < value + height; block = block.next())
+        bottom = layout->blockBoundingRect(block).bottom();
+    if (!block.isValid())
+        bottom += document()->documentMargin();
+    QScrollBar* bar = verticalScrollBar();
+    bar->setMaximum(std::max(bar->maximum(), int(bottom) - height));
+    bar->setValue(value);
 }
 
 void TRichEdit::dragEnterEvent(QDragEnterEvent* event)

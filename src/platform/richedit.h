@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointer>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -148,9 +150,30 @@ private:
     const std::vector<int>& WrappedLineStarts() const;
     void InvalidateLines() { m_wrapCacheValid = false; }
 
+    // Where the view stood before a resize rewrapped the text: the caret
+    // while it was in view, otherwise the first line shown.
+    struct ViewAnchor {
+        QPointer<QTextDocument> document;
+        int position;
+        int viewY; // the top of its line, in viewport pixels
+        bool caret;
+    };
+    void WatchView();
+    // The anchor in a view `viewHeight` pixels high.
+    ViewAnchor ViewAnchorNow(int viewHeight) const;
+    // Lays out at most `chars` more of the text toward the anchor; once it is
+    // reached, brings it back to where it stood.
+    void RestoreView(int chars);
+    int LineTop(int position) const;
+    // Scrolls to `value`, laying out the text from `from` down to the view's bottom.
+    void ScrollTo(int value, const QTextBlock& from);
+
     TRichEditStrings m_lines;
     std::optional<PlainTextForm> m_plainForm;
     ScrollStyle m_scrollBars = ScrollStyle::Both;
     mutable std::vector<int> m_wrapStarts;
     mutable bool m_wrapCacheValid = false;
+    std::optional<ViewAnchor> m_viewAnchor;
+    int m_laidOutTo = 0;
+    QTimer m_restoreView;
 };

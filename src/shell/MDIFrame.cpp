@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -45,6 +46,39 @@ QStringList LocalFiles(const QMimeData* mime)
     return paths;
 }
 
+// "Adsız" for the first untitled window, "Adsız 2", "Adsız 3"... for others
+// open at the same time: the lowest number no other untitled window shows.
+QString UntitledCaption(const QList<TEditForm*>& editors)
+{
+    const QString numbered = TEditForm::kUntitled + QLatin1Char(' ');
+    QList<int> used;
+    for (const TEditForm* editor : editors) {
+        if (editor->DocPath != TEditForm::kUntitled)
+            continue;
+        const QString caption = editor->windowTitle();
+        if (caption == TEditForm::kUntitled)
+            used << 1;
+        else if (caption.startsWith(numbered))
+            used << caption.mid(numbered.size()).toInt();
+    }
+    int number = 1;
+    while (used.contains(number))
+        ++number;
+    return number == 1 ? TEditForm::kUntitled : numbered + QString::number(number);
+}
+
+// The height of the rows the area gives the icons of `minimised` windows at
+// its bottom, in a viewport `width` pixels wide.
+int IconRowsHeight(const QList<QMdiSubWindow*>& minimised, int width)
+{
+    if (minimised.isEmpty())
+        return 0;
+    const QSize icon = minimised.first()->size();
+    const auto perRow = std::max(1, width / std::max(1, icon.width()));
+    const auto rows = (int(minimised.size()) + perRow - 1) / perRow;
+    return rows * icon.height();
+}
+
 } // namespace
 
 TFrameForm::TFrameForm(QWidget* parent)
@@ -67,6 +101,8 @@ TFrameForm::TFrameForm(QWidget* parent)
     // platform's own MDI client.
     MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Closing a window brings back the one used before it, not the next one made.
+    MdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     Image1 = new QLabel(central);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setFixedHeight(32);
@@ -206,7 +242,10 @@ void TFrameForm::FillWindowMenu()
     for (QMdiSubWindow* window : windows) {
         QString title = window->windowTitle();
         title.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* item = Window1->addAction(QStringLiteral("&%1 %2").arg(++number).arg(title));
+        // One digit, one access key: from the tenth on the number is plain.
+        ++number;
+        const QString format = number <= 9 ? QStringLiteral("&%1 %2") : QStringLiteral("%1 %2");
+        QAction* item = Window1->addAction(format.arg(number).arg(title));
         item->setCheckable(true);
         item->setChecked(window == MdiArea->currentSubWindow());
         connect(item, &QAction::triggered, this,
@@ -218,6 +257,7 @@ void TFrameForm::FillWindowMenu()
 TEditForm* TFrameForm::NewEditor()
 {
     auto* form = new TEditForm(*this);
+    form->setWindowTitle(UntitledCaption(Editors()));
     QMdiSubWindow* window = MdiArea->addSubWindow(form);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowIcon(AppIcon());
@@ -234,8 +274,12 @@ TEditForm* TFrameForm::NewEditor()
         }
     }
     connect(window, &QObject::destroyed, this, [this] {
-        // Once the window is really gone, the bar loses its menus.
-        QTimer::singleShot(0, this, [this] { MergeMenus(); });
+        // Once the window is really gone, the bar loses its menus, and the
+        // window that came back in its place takes the keyboard.
+        QTimer::singleShot(0, this, [this] {
+            MergeMenus();
+            TakeKeyboard();
+        });
     });
     window->show();
     ActivateEditor(form);
@@ -348,8 +392,81 @@ void TFrameForm::Exit1Click()
 }
 void TFrameForm::Tile1Click()
 {
-    MdiArea->tileSubWindows();
+    StackSubWindows();
 }
+// The windows one under another, each the area's full width, heights shared
+// equally, the topmost first, as the old platform tiled. Minimised windows
+// stay so; none gets smaller than its minimum size, the area scrolls instead.
+void TFrameForm::StackSubWindows()
+{
+    QList<QMdiSubWindow*> windows;
+    QList<QMdiSubWindow*> minimised;
+    const QList<QMdiSubWindow*> stacking = MdiArea->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stacking.crbegin(); it != stacking.crend(); ++it) {
+        QMdiSubWindow* window = *it;
+        if (window->isHidden())
+            continue;
+        if (window->isMinimized() && !window->isShaded())
+            minimised << window;
+        else
+            windows << window;
+    }
+    if (windows.isEmpty())
+        return;
+    if (QMdiSubWindow* active = MdiArea->currentSubWindow(); windows.removeOne(active))
+        windows.prepend(active);
+    bool restored = false;
+    QSize least;
+    for (QMdiSubWindow* window : windows) {
+        if (window->isMaximized() || window->isShaded()) {
+            window->showNormal();
+            restored = true;
+        }
+        least = least.expandedTo(window->minimumSize()).expandedTo(window->minimumSizeHint());
+    }
+    // A maximised window had its buttons in the menu bar: the area is
+    // measured once the bar has given them back.
+    if (restored)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    // A scroll bar comes up where the windows need more room than there is,
+    // and takes room from the other direction.
+    const QSize full = MdiArea->contentsRect().size();
+    const int barWidth = MdiArea->verticalScrollBar()->sizeHint().width();
+    const int barHeight = MdiArea->horizontalScrollBar()->sizeHint().height();
+    const auto count = int(windows.size());
+    bool down = false;
+    bool across = false;
+    int width = full.width();
+    int height = full.height();
+    for (int pass = 0; pass < 2; ++pass) {
+        width = full.width() - (down ? barWidth : 0);
+        height = full.height() - (across ? barHeight : 0) - IconRowsHeight(minimised, width);
+        across = least.width() > width;
+        down = count * least.height() > height;
+    }
+    width = full.width() - (down ? barWidth : 0);
+    height = full.height() - (across ? barHeight : 0) - IconRowsHeight(minimised, width);
+    const int share = height / count;
+    const bool fits = share >= least.height();
+
+    // From the area's top left, wherever it was scrolled to.
+    MdiArea->horizontalScrollBar()->setValue(0);
+    MdiArea->verticalScrollBar()->setValue(0);
+    int y = 0;
+    for (int i = 0; i < count; ++i) {
+        const int h = fits ? share + (i < height % count ? 1 : 0) : least.height();
+        windows[i]->setGeometry(0, y, std::max(width, least.width()), h);
+        y += h;
+    }
+}
+
+void TFrameForm::TakeKeyboard()
+{
+    if (TEditForm* form = ActiveEditor())
+        form->Editor->setFocus(Qt::OtherFocusReason);
+}
+
 void TFrameForm::Cascade1Click()
 {
     MdiArea->cascadeSubWindows();
@@ -389,6 +506,9 @@ void TFrameForm::closeEvent(QCloseEvent* event)
         auto* form = qobject_cast<TEditForm*>(window->widget());
         if (form == nullptr)
             continue;
+        // The prompt asks about the document in front of the user.
+        if (form->Editor->Modified())
+            ActivateEditor(form);
         bool mayClose = false;
         Guard(this, [&] { mayClose = form->FormCloseQuery(); });
         if (!mayClose) {

@@ -89,6 +89,9 @@ private:
     void CreateMenus();
     void MergeMenus();
     void FillWindowMenu();
+    void StackSubWindows();
+    // The active document's text control takes the keyboard.
+    void TakeKeyboard();
     void OpenDroppedFile(const QString& path);
     void OpenOneByOne(const QStringList& paths, qsizetype next);
     // Runs `work` once no modal dialog is open and no document is being read,

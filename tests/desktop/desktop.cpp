@@ -225,6 +225,41 @@ bool WaitForNoWindow(qint64 pid, const QString& pattern, int timeoutMs)
         timeoutMs);
 }
 
+namespace {
+
+// The processor time `pid` has used so far, in clock ticks; -1 once it is gone.
+qint64 CpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    // utime and stime are the 14th and 15th fields; the state (3rd) is first here.
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+
+} // namespace
+
+bool WaitUntilIdle(qint64 pid, int timeoutMs)
+{
+    // A caret blinking costs less than a tick now and then; work costs many.
+    constexpr int kQuietPolls = 4;
+    constexpr qint64 kAllowedTicks = 2;
+    int quiet = 0;
+    qint64 before = CpuTicks(pid);
+    return WaitFor(
+        [&] {
+            QThread::msleep(200);
+            const qint64 now = CpuTicks(pid);
+            quiet = now >= 0 && now - before <= kAllowedTicks ? quiet + 1 : 0;
+            before = now;
+            return quiet >= kQuietPolls;
+        },
+        timeoutMs);
+}
+
 QRect ClientGeometry(const QString& window)
 {
     const QString info = Run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), window });

@@ -44,6 +44,10 @@ bool WaitForActive(const QString& pattern, int timeoutMs = 10000);
 // Waits until no visible window of `pid` has a title matching `pattern`.
 bool WaitForNoWindow(qint64 pid, const QString& pattern, int timeoutMs = 10000);
 
+// Waits until the process `pid` has used no processor time for a while: the
+// work the last input started (a layout, a save) is done.
+bool WaitUntilIdle(qint64 pid, int timeoutMs = 60000);
+
 // The inside of the window with id `window` (no frame), in screen pixels.
 QRect ClientGeometry(const QString& window);
 void ClickAt(const QPoint& at, int button = 1, int times = 1);

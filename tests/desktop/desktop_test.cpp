@@ -341,6 +341,77 @@ TEST_F(Desktop, AreaScrollsToTheWholeDocumentWindow)
     EXPECT_TRUE(WaitForActive(kMainTitle));
 }
 
+// --- closing a document brings back the one used before it ------------------------
+
+TEST_F(Desktop, ClosingBringsBackTheDocumentUsedBefore)
+{
+    Start();
+    for (const char* text : { "bir", "iki", "uc", "dort" }) {
+        Key(QStringLiteral("F2"));
+        Type(QString::fromLatin1(text));
+    }
+    // From the window list: "&1 Adsız", then "&3 Adsız 3". Closed, the
+    // third would give way to the fourth, the next one made.
+    Key(QStringLiteral("alt+p"));
+    Key(QStringLiteral("1"));
+    Key(QStringLiteral("alt+p"));
+    Key(QStringLiteral("3"));
+    Key(QStringLiteral("F5"));
+    ASSERT_TRUE(WaitForActive(QStringLiteral("^Confirm$")));
+    Key(QStringLiteral("n"));
+    ASSERT_TRUE(WaitForActive(kMainTitle));
+    Type(QStringLiteral(" son"));
+    SaveAs(Path(QStringLiteral("belge")));
+    EXPECT_TRUE(WaitFor([&] {
+        return DocText(Path(QStringLiteral("belge.txt"))) == QStringLiteral("bir son");
+    })) << DocText(Path(QStringLiteral("belge.txt"))).toStdString();
+}
+
+// --- maximising keeps the caret in view ----------------------------------------------
+
+TEST_F(Desktop, MaximisingKeepsTheCaretInView)
+{
+    // A few megabytes of paragraphs that wrap into several lines each.
+    const QString path = Path(QStringLiteral("uzun.txt"));
+    constexpr int kParagraphs = 14000;
+    {
+        QByteArray text;
+        for (int i = 0; i < kParagraphs; ++i) {
+            text += "paragraf " + QByteArray::number(i) + ":";
+            for (int word = 0; word < 24; ++word)
+                text += " kelime" + QByteArray::number(word);
+            text += '\n';
+        }
+        WriteBytes(path, text);
+    }
+    Start({ path });
+    ASSERT_TRUE(WaitUntilOpenedAndActive(path));
+    Key(QStringLiteral("ctrl+End"));
+    ASSERT_TRUE(WaitUntilIdle(app->Pid()));
+
+    // At the start-up sizes the document window is wider than the area:
+    // maximised it becomes narrower, and its text rewraps. Its title bar
+    // lies at the area's top, under the menu bar.
+    const QRect client = ClientGeometry(app->MainWindow());
+    ClickAt(QPoint(client.left() + 150, client.top() + 36), 1, 2);
+    ASSERT_TRUE(WaitUntilIdle(app->Pid()));
+
+    const QString marker = QStringLiteral("ISARET");
+    ClickAt(client.center());
+    Type(marker);
+    Save();
+    QString text;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            text = DocText(path);
+            return text.contains(marker);
+        },
+        30000))
+        << "not saved";
+    const auto after = text.mid(text.indexOf(marker)).count(QStringLiteral("\r\n"));
+    EXPECT_LT(after, 50) << "the marker landed " << after << " paragraphs above the end";
+}
+
 // --- Save As asks about the file it writes ----------------------------------------
 
 TEST_F(Desktop, SaveAsAsksAboutTheNameWithItsExtension)

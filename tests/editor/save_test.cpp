@@ -580,6 +580,42 @@ TEST_F(Saving, ExitStopsAtTheFirstCancel)
     EXPECT_FALSE(p.frame.isVisible());
 }
 
+// Two untitled windows are told apart in the prompt; the document path
+// stays the untitled mark.
+TEST_F(Saving, PromptNamesTheUntitledWindowByItsCaption)
+{
+    EditorWith(QStringLiteral("bir"));
+    TEditForm* second = EditorWith(QStringLiteral("iki"));
+    p.dialogs.confirmAnswers = { Answer::Cancel };
+    second->Close1->trigger();
+    EXPECT_EQ(p.dialogs.asked,
+        QStringList { QStringLiteral("confirm|Adsız 2 içindeki değişiklikler kaydedilsin mi?") });
+    EXPECT_EQ(second->DocPath, QStringLiteral("Adsız"));
+}
+
+// On Exit each changed document comes to the front before it is asked
+// about, the topmost first; an unchanged one is not asked about.
+TEST_F(Saving, ExitBringsEachDocumentItAsksAboutToTheFront)
+{
+    TEditForm* first = EditorWith(QStringLiteral("bir"));
+    TEditForm* second = EditorWith(QStringLiteral("iki"));
+    p.frame.NewEditor();
+    TEditForm* fourth = EditorWith(QStringLiteral("dört"));
+    p.frame.ActivateEditor(second);
+    QList<TEditForm*> inFront;
+    p.dialogs.whileConfirming = [&](const QString&) { inFront << p.frame.ActiveEditor(); };
+    p.dialogs.confirmAnswers = { Answer::No, Answer::No, Answer::No };
+    p.frame.Exit1->trigger();
+    EXPECT_EQ(inFront, (QList<TEditForm*> { second, fourth, first }));
+    ASSERT_EQ(p.dialogs.asked.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(p.dialogs.asked[i],
+            QStringLiteral("confirm|%1 içindeki değişiklikler kaydedilsin mi?")
+                .arg(inFront[i]->windowTitle()));
+    }
+    EXPECT_FALSE(p.frame.isVisible());
+}
+
 // --- faults: the old file survives and the user is told --------------------
 
 TEST_F(Saving, MissingFolderIsReported)

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -683,6 +684,122 @@ TEST(RichEdit, ReplacedDocumentsAreFreed)
     EXPECT_EQ(edit.toPlainText(), QStringLiteral("kalın"));
     EXPECT_EQ(edit.findChildren<QTextDocument*>(Qt::FindDirectChildrenOnly).size(), 1);
     EXPECT_EQ(scratch.findChildren<QTextDocument*>(Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+// --- the view across resizes ---------------------------------------------------
+
+// Paragraphs that wrap into several lines at any of the widths below.
+QString WrappedParagraphs(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("Paragraf %1: bir iki üç dört beş altı yedi sekiz dokuz on, "
+                               "on bir on iki on üç on dört on beş on altı.\n")
+                    .arg(i);
+    return text;
+}
+
+bool CaretInView(const TRichEdit& edit)
+{
+    const QRect caret = edit.cursorRect();
+    return caret.top() >= 0 && caret.bottom() < edit.viewport()->height();
+}
+
+// Where the character at `position` stands in the view, in viewport pixels.
+int ViewY(const TRichEdit& edit, int position)
+{
+    QTextCursor at(edit.document());
+    at.setPosition(position);
+    return edit.cursorRect(at).top();
+}
+
+enum class Caret { AtTheEnd, InTheMiddle, ScrolledAway };
+
+struct ResizeCase {
+    const char* name;
+    Caret caret;
+    QSize from;
+    QSize to;
+};
+
+class ViewOnResize : public ::testing::TestWithParam<ResizeCase> { };
+
+// A caret in view stays in view when the text rewraps; otherwise the line at
+// the top stays at the top.
+TEST_P(ViewOnResize, KeepsTheCaretOrTheTopLine)
+{
+    const ResizeCase& c = GetParam();
+    TRichEdit edit;
+    edit.SetWordWrap(true);
+    edit.resize(c.from);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    edit.SetText(WrappedParagraphs(2000));
+    QScrollBar* bar = edit.verticalScrollBar();
+    switch (c.caret) {
+    case Caret::AtTheEnd:
+        edit.moveCursor(QTextCursor::End);
+        break;
+    case Caret::InTheMiddle:
+        edit.setTextCursor(QTextCursor(edit.document()->findBlockByNumber(1000)));
+        bar->setValue(bar->value() + edit.cursorRect().top() - edit.viewport()->height() / 2);
+        break;
+    case Caret::ScrolledAway:
+        bar->setValue(bar->maximum() / 2);
+        break;
+    }
+    ASSERT_EQ(CaretInView(edit), c.caret != Caret::ScrolledAway);
+    const int top = edit.cursorForPosition(QPoint(0, 0)).position();
+    const int topY = ViewY(edit, top);
+
+    edit.resize(c.to);
+    if (c.caret == Caret::ScrolledAway) {
+        EXPECT_NEAR(ViewY(edit, top), topY, 1);
+        EXPECT_FALSE(CaretInView(edit));
+    } else {
+        EXPECT_TRUE(CaretInView(edit));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RichEdit, ViewOnResize,
+    ::testing::Values(
+        ResizeCase { "NarrowerCaretAtTheEnd", Caret::AtTheEnd, { 600, 300 }, { 300, 300 } },
+        ResizeCase { "WiderCaretAtTheEnd", Caret::AtTheEnd, { 300, 300 }, { 600, 400 } },
+        ResizeCase { "NarrowerCaretInTheMiddle", Caret::InTheMiddle, { 600, 300 }, { 300, 300 } },
+        ResizeCase { "WiderCaretInTheMiddle", Caret::InTheMiddle, { 300, 300 }, { 600, 300 } },
+        ResizeCase { "ShorterCaretAtTheBottom", Caret::AtTheEnd, { 300, 300 }, { 300, 120 } },
+        ResizeCase { "NarrowerScrolledAway", Caret::ScrolledAway, { 600, 300 }, { 300, 300 } },
+        ResizeCase { "WiderScrolledAway", Caret::ScrolledAway, { 300, 300 }, { 600, 300 } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+bool LaidOut(const QTextBlock& block)
+{
+    return block.layout() != nullptr && block.layout()->lineCount() > 0;
+}
+
+// A huge document is not laid out whole within the resize: the rest follows
+// a slice per turn of the event loop, and the caret comes back into view
+// once the text above it is laid out. Scrolling meanwhile wins.
+TEST(RichEdit, HugeDocumentRewrapsWithoutFreezing)
+{
+    TRichEdit edit;
+    edit.SetWordWrap(true);
+    edit.resize(600, 300);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    edit.SetText(WrappedParagraphs(25000));
+    edit.moveCursor(QTextCursor::End);
+    ASSERT_TRUE(CaretInView(edit));
+
+    edit.resize(300, 300);
+    EXPECT_FALSE(LaidOut(edit.document()->lastBlock()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CaretInView(edit); }, 60000));
+
+    edit.resize(600, 300);
+    edit.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LaidOut(edit.document()->lastBlock()); }, 60000));
+    QTest::qWait(50);
+    EXPECT_EQ(edit.verticalScrollBar()->value(), 0);
 }
 
 TEST(RichEdit, ScrollBarsFollowTheStyle)

@@ -1,6 +1,7 @@
 #include "editor/save_support.h"
 #include "gui_support.h"
 #include "platform/openfile.h"
+#include "protected/codec.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <QToolBar>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -400,6 +403,225 @@ TEST(Windows, TileCascadeAndClose)
     Settle();
     EXPECT_TRUE(closing.isNull());
     EXPECT_EQ(p.WindowCount(), 1);
+}
+
+QMdiSubWindow* WindowOf(TEditForm* form)
+{
+    return qobject_cast<QMdiSubWindow*>(form->parentWidget());
+}
+
+// The window list's items, listed afresh.
+QList<QAction*> WindowItems(TFrameForm& frame)
+{
+    emit frame.Window1->aboutToShow();
+    QList<QAction*> items;
+    for (QAction* a : frame.Window1->actions()) {
+        if (!a->isSeparator() && a->objectName().isEmpty())
+            items << a;
+    }
+    return items;
+}
+
+QStringList Texts(const QList<QAction*>& items)
+{
+    QStringList texts;
+    for (const QAction* a : items)
+        texts << a->text();
+    return texts;
+}
+
+// --- Alt Sıralı: one under another --------------------------------------------
+
+struct TileCase {
+    const char* name;
+    int windows;
+    QSize frame;
+    int minimised; // which window is minimised first, -1 none
+    bool maximised; // the active window is maximised first
+    int minimumWidth; // set on every window, 0 none
+    bool scrollsDown; // each at its minimum height instead of an equal share
+    bool scrollsAcross; // each at its minimum width, wider than the area
+};
+
+class Tiling : public ::testing::TestWithParam<TileCase> { };
+
+// Windows made 0, 1, ..., n-1, then 0 activated: the topmost first (0), then
+// the others as they lie, top down (n-1 ... 1).
+TEST_P(Tiling, StacksTheWindowsFullWidthTopmostFirst)
+{
+    const TileCase& c = GetParam();
+    Program p;
+    p.frame.resize(c.frame);
+    QList<QMdiSubWindow*> made;
+    for (int i = 0; i < c.windows; ++i) {
+        made << WindowOf(p.frame.NewEditor());
+        if (c.minimumWidth > 0)
+            made.last()->setMinimumWidth(c.minimumWidth);
+    }
+    if (c.minimised >= 0)
+        made[c.minimised]->showMinimized();
+    p.frame.ActivateEditor(qobject_cast<TEditForm*>(made[0]->widget()));
+    if (c.maximised)
+        made[0]->showMaximized();
+    // Scrolled away from the top left: tiling starts from there all the same.
+    Settle();
+    p.frame.MdiArea->horizontalScrollBar()->setValue(
+        p.frame.MdiArea->horizontalScrollBar()->maximum());
+    p.frame.MdiArea->verticalScrollBar()->setValue(p.frame.MdiArea->verticalScrollBar()->maximum());
+
+    p.frame.Tile1->trigger();
+    Settle();
+
+    QList<QMdiSubWindow*> expected { made[0] };
+    for (int i = c.windows - 1; i > 0; --i) {
+        if (i != c.minimised)
+            expected << made[i];
+    }
+    QList<QMdiSubWindow*> stacked;
+    for (QMdiSubWindow* w : p.frame.MdiArea->subWindowList()) {
+        if (!w->isMinimized())
+            stacked << w;
+    }
+    std::sort(stacked.begin(), stacked.end(),
+        [](const QMdiSubWindow* a, const QMdiSubWindow* b) { return a->y() < b->y(); });
+    ASSERT_EQ(stacked, expected);
+
+    const QWidget* viewport = p.frame.MdiArea->viewport();
+    int y = 0;
+    for (const QMdiSubWindow* w : stacked) {
+        EXPECT_FALSE(w->isMaximized());
+        EXPECT_EQ(w->x(), 0);
+        EXPECT_EQ(w->width(),
+            std::max({ viewport->width(), w->minimumSizeHint().width(), c.minimumWidth }));
+        EXPECT_EQ(w->y(), y) << "stacked without gaps or overlaps";
+        EXPECT_GE(w->height(), w->minimumSizeHint().height());
+        EXPECT_LE(std::abs(w->height() - stacked.first()->height()), 1) << "equal shares";
+        y += w->height();
+    }
+    if (c.minimised >= 0) {
+        const QMdiSubWindow* icon = made[c.minimised];
+        EXPECT_TRUE(icon->isMinimized());
+        EXPECT_EQ(y, icon->y()) << "down to the icons, not over them";
+    } else if (!c.scrollsDown) {
+        EXPECT_EQ(y, viewport->height());
+    }
+    EXPECT_EQ(p.frame.MdiArea->verticalScrollBar()->isVisible(), c.scrollsDown);
+    EXPECT_EQ(p.frame.MdiArea->horizontalScrollBar()->isVisible(), c.scrollsAcross);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, Tiling,
+    ::testing::Values(TileCase { "Three", 3, { 900, 700 }, -1, false, 0, false, false },
+        TileCase { "OneMinimised", 3, { 900, 700 }, 1, false, 0, false, false },
+        TileCase { "MaximisedIsRestored", 2, { 900, 700 }, -1, true, 0, false, false },
+        TileCase { "StartUpSize", 2, { 473, 347 }, -1, false, 0, false, false },
+        TileCase { "ManyScrollDown", 8, { 600, 400 }, -1, false, 0, true, false },
+        TileCase { "WideMinimumScrollsAcross", 2, { 600, 400 }, -1, false, 700, false, true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- the window used before comes back -----------------------------------------
+
+TEST(Windows, ClosingBringsBackTheWindowUsedBefore)
+{
+    Program p;
+    TEditForm* a = p.frame.NewEditor();
+    TEditForm* b = p.frame.NewEditor();
+    TEditForm* c = p.frame.NewEditor();
+    p.frame.ActivateEditor(a);
+    WindowItems(p.frame)[1]->trigger(); // b, from the list
+    ASSERT_EQ(p.frame.ActiveEditor(), b);
+
+    b->Close1->trigger();
+    Settle();
+    EXPECT_EQ(p.frame.ActiveEditor(), a);
+    EXPECT_EQ(p.frame.menuBar()->actions().first(), a->File1->menuAction());
+    EXPECT_TRUE(a->Editor->hasFocus());
+
+    a->Close1->trigger();
+    Settle();
+    EXPECT_EQ(p.frame.ActiveEditor(), c);
+    EXPECT_TRUE(c->Editor->hasFocus());
+}
+
+// The password dialog takes the frame's activation away and gives it back;
+// the window used before the protected one still comes back after it.
+TEST(Windows, ProtectedOpenKeepsTheOrderOfUse)
+{
+    QTemporaryDir dir;
+    const QString kpz = dir.filePath(QStringLiteral("m.kpz"));
+    {
+        TRichEdit payload;
+        payload.SetText(QStringLiteral("gizli\nmetin"));
+        QFile file(kpz);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        UuEncodeBody(QByteArrayView(payload.SaveBytes()), file);
+    }
+    Program p;
+    TEditForm* a = p.frame.NewEditor();
+    TEditForm* b = p.frame.NewEditor();
+    p.frame.ActivateEditor(a);
+    p.frame.ActivateEditor(b);
+    p.dialogs.openAnswers = { kpz };
+    WhenModal([&](QWidget*) {
+        p.form1.LabeledEdit1->setText(QStringLiteral("gizli"));
+        QTest::keyClick(p.form1.LabeledEdit1, Qt::Key_Return);
+    });
+    p.frame.ifreliDosyaA1->trigger();
+    Settle();
+    TEditForm* opened = p.frame.ActiveEditor();
+    ASSERT_NE(opened, b);
+    ASSERT_EQ(opened->Editor->Text(), QStringLiteral("metin"));
+
+    opened->Close1->trigger();
+    Settle();
+    EXPECT_EQ(p.frame.ActiveEditor(), b);
+    EXPECT_EQ(p.frame.focusWidget(), b->Editor);
+    // Once the main window is active again, the text control has the keyboard.
+    QApplication::setActiveWindow(&p.frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p.frame));
+    EXPECT_EQ(p.frame.ActiveEditor(), b);
+    EXPECT_TRUE(b->Editor->hasFocus());
+}
+
+// --- the window list and untitled names ----------------------------------------
+
+TEST(Windows, OnlyTheFirstNineItemsHaveAccessKeys)
+{
+    Program p;
+    for (int i = 1; i <= 11; ++i)
+        p.frame.NewEditor()->setWindowTitle(QStringLiteral("b%1.txt").arg(i));
+    const QList<QAction*> items = WindowItems(p.frame);
+    QStringList expected;
+    for (int i = 1; i <= 11; ++i)
+        expected << (i <= 9 ? QStringLiteral("&%1 b%1.txt") : QStringLiteral("%1 b%1.txt")).arg(i);
+    EXPECT_EQ(Texts(items), expected);
+    items[9]->trigger();
+    EXPECT_EQ(p.frame.ActiveEditor()->windowTitle(), QStringLiteral("b10.txt"));
+}
+
+TEST(Windows, UntitledWindowsAreToldApart)
+{
+    QTemporaryDir dir;
+    Program p;
+    TEditForm* first = p.frame.NewEditor();
+    TEditForm* second = p.frame.NewEditor();
+    TEditForm* third = p.frame.NewEditor();
+    EXPECT_EQ(Texts(WindowItems(p.frame)),
+        (QStringList { QStringLiteral("&1 Adsız"), QStringLiteral("&2 Adsız 2"),
+            QStringLiteral("&3 Adsız 3") }));
+    for (const TEditForm* editor : { first, second, third })
+        EXPECT_EQ(editor->DocPath, QStringLiteral("Adsız"));
+
+    // A closed window's number is taken again, the lowest first.
+    second->Close1->trigger();
+    Settle();
+    EXPECT_EQ(p.frame.NewEditor()->windowTitle(), QStringLiteral("Adsız 2"));
+
+    // So is the number of a window given a name.
+    p.dialogs.saveAnswers = { dir.filePath(QStringLiteral("ilk")) };
+    first->Saveas1->trigger();
+    ASSERT_EQ(first->windowTitle(), QStringLiteral("ilk.txt"));
+    EXPECT_EQ(p.frame.NewEditor()->windowTitle(), QStringLiteral("Adsız"));
+    EXPECT_EQ(p.frame.NewEditor()->windowTitle(), QStringLiteral("Adsız 4"));
 }
 
 // Every shortcut runs its command exactly once, with or without an editor.
