@@ -309,8 +309,10 @@ TEST(CommandLine, ManyFilesAskFirstAndOpenOneATurn)
     QApplication::processEvents();
     EXPECT_LE(p.WindowCount(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return p.WindowCount() == 3; }, 5000));
+    // The three already open are not opened a second time.
     p.frame.OpenFilesWhenIdle(paths);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return p.WindowCount() == 54; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p.frame.IsOpeningFiles(); }, 20000));
+    EXPECT_EQ(p.WindowCount(), 51);
 }
 
 } // namespace
