@@ -375,14 +375,14 @@ TEST_F(Desktop, MaximisingKeepsTheCaretInView)
     const QString path = Path(QStringLiteral("uzun.txt"));
     constexpr int kParagraphs = 14000;
     {
-        QByteArray text;
+        QByteArray text = "{\\rtf1 ";
         for (int i = 0; i < kParagraphs; ++i) {
             text += "paragraf " + QByteArray::number(i) + ":";
             for (int word = 0; word < 24; ++word)
                 text += " kelime" + QByteArray::number(word);
-            text += '\n';
+            text += "\\par\n";
         }
-        WriteBytes(path, text);
+        WriteBytes(path, text + '}');
     }
     Start({ path });
     ASSERT_TRUE(WaitUntilOpenedAndActive(path));
