@@ -431,7 +431,15 @@ TEST_F(Desktop, SaveAsAsksAboutTheNameWithItsExtension)
             && ActiveWindowName().contains(QStringLiteral("Save As"));
     })) << "no question before replacing rapor.v2.txt";
     Key(QStringLiteral("Escape"));
-    // The name is asked for again; cancelling that writes nothing.
+    // The name is asked for again, the one typed already there: Enter alone
+    // asks about the same file once more. Cancelling then writes nothing.
+    ASSERT_TRUE(WaitForActive(QStringLiteral("^Save As$")));
+    Key(QStringLiteral("Return"));
+    ASSERT_TRUE(WaitFor([&] {
+        return Xdo({ QStringLiteral("getactivewindow") }) != fileDialog
+            && ActiveWindowName().contains(QStringLiteral("Save As"));
+    })) << "the name typed did not come back";
+    Key(QStringLiteral("Escape"));
     ASSERT_TRUE(WaitForActive(QStringLiteral("^Save As$")));
     Key(QStringLiteral("Escape"));
     ASSERT_TRUE(WaitForActive(kMainTitle));
@@ -456,6 +464,125 @@ TEST_F(Desktop, ProtectedSaveAsWritesTheKpzNotTheNameTyped)
     })) << "the protected file was not written unasked";
     EXPECT_EQ(ReadBytes(existing), "eski");
 }
+
+// --- switching the form: another file is not replaced unasked, and the keys
+// typed after a save go into the text, not into the password ---------------------
+
+TEST_F(Desktop, FormSwitchAsksAndTheKeyboardComesBackToTheText)
+{
+    const QString txt = Path(QStringLiteral("rapor.txt"));
+    const QString kpz = Path(QStringLiteral("rapor.kpz"));
+    WriteBytes(txt, "{\\rtf1 rapor\\par}");
+    WriteBytes(kpz, "başka bir belge");
+    Start();
+    OpenWith("F3", txt);
+    ASSERT_TRUE(WaitForActive(kMainTitle));
+    // The first document window lies at the area's top left; its tool bar
+    // holds the forms and then the password field.
+    const QRect client = ClientGeometry(app->MainWindow());
+    ClickAt(client.topLeft() + QPoint(129, 56)); // Şifreli Metin
+    ClickAt(client.topLeft() + QPoint(351, 56)); // the password field
+    Type(QStringLiteral("gizli"));
+    Key(QStringLiteral("ctrl+s"));
+    // rapor.kpz is not this window's: the replace question; No keeps it.
+    ASSERT_TRUE(WaitForActive(QStringLiteral("^Save As$"))) << "no question about rapor.kpz";
+    Key(QStringLiteral("Escape"));
+    ASSERT_TRUE(WaitForActive(kMainTitle));
+    EXPECT_EQ(ReadBytes(kpz), "başka bir belge");
+    // The keyboard is in the text again, not in the password.
+    Type(QStringLiteral("EK "));
+    Key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(WaitForActive(QStringLiteral("^Save As$")));
+    Key(QStringLiteral("alt+y"));
+    ASSERT_TRUE(WaitFor([&] {
+        return PayloadLines(kpz) == QStringList { QStringLiteral("gizli"), QStringLiteral("EK rapor") };
+    })) << PayloadLines(kpz).join(u'|').toStdString();
+    // Written once, the file is the window's: more typing, and Ctrl+S saves
+    // it without a question.
+    Type(QStringLiteral("2"));
+    Key(QStringLiteral("ctrl+s"));
+    EXPECT_TRUE(WaitFor([&] {
+        return PayloadLines(kpz)
+            == QStringList { QStringLiteral("gizli"), QStringLiteral("EK 2rapor") };
+    })) << PayloadLines(kpz).join(u'|').toStdString();
+    EXPECT_EQ(DocText(txt), QStringLiteral("rapor"));
+}
+
+// --- the keys people expect ----------------------------------------------------------
+
+TEST_F(Desktop, TheUsualKeysWork)
+{
+    Start();
+    Key(QStringLiteral("ctrl+n"));
+    Type(QStringLiteral("kalin"));
+    Key(QStringLiteral("shift+Home ctrl+b End"));
+    Key(QStringLiteral("ctrl+z ctrl+y")); // the bold undone and done again
+    Key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(WaitForActive(QStringLiteral("^Save As$")));
+    Type(Path(QStringLiteral("bir")));
+    Key(QStringLiteral("Return"));
+    const QString first = Path(QStringLiteral("bir.txt"));
+    ASSERT_TRUE(WaitFor([&] { return DocText(first) == QStringLiteral("kalin"); }));
+    TRichEdit read;
+    read.Lines().LoadFromFile(first);
+    EXPECT_EQ(BoldText(*read.document()), QStringLiteral("kalin"));
+
+    // A second window; Ctrl+F6 goes back to the first, Ctrl+F4 closes it,
+    // and the second has the keyboard.
+    Key(QStringLiteral("ctrl+n"));
+    Type(QStringLiteral("iki"));
+    Key(QStringLiteral("ctrl+F6"));
+    Type(QStringLiteral(" son"));
+    Key(QStringLiteral("ctrl+s"));
+    ASSERT_TRUE(WaitFor([&] { return DocText(first) == QStringLiteral("kalin son"); }));
+    Key(QStringLiteral("ctrl+F4"));
+    Type(QStringLiteral(" ek"));
+    // Shift+F10 opens the popup menu at the caret; K is its Kes.
+    Key(QStringLiteral("ctrl+a shift+F10"));
+    Key(QStringLiteral("k"));
+    Key(QStringLiteral("ctrl+v ctrl+v"));
+    Key(QStringLiteral("ctrl+shift+s"));
+    ASSERT_TRUE(WaitForActive(QStringLiteral("^Save As$")));
+    Type(Path(QStringLiteral("iki")));
+    Key(QStringLiteral("Return"));
+    EXPECT_TRUE(WaitFor([&] {
+        return DocText(Path(QStringLiteral("iki.txt"))) == QStringLiteral("iki ekiki ek");
+    })) << DocText(Path(QStringLiteral("iki.txt"))).toStdString();
+}
+
+// --- a file already open is not opened twice -----------------------------------------
+
+class OpenTwice : public Desktop, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(OpenTwice, ShowsTheWindowWithItsChanges)
+{
+    const bool handedOver = GetParam();
+    const QString path = Path(QStringLiteral("tek.txt"));
+    WriteBytes(path, "{\\rtf1 metin\\par}");
+    Start();
+    OpenWith("F3", path);
+    ASSERT_TRUE(WaitForActive(kMainTitle));
+    Type(QStringLiteral("A"));
+    Key(QStringLiteral("F2"));
+    Type(QStringLiteral("baska"));
+    // A second copy would show the file as it is on disk, without the A.
+    if (handedOver) {
+        ASSERT_EQ(SecondStart({ path }), 0);
+    } else {
+        OpenWith("F3", path);
+    }
+    ASSERT_TRUE(WaitForActive(kMainTitle));
+    // The file opens when the program gets to it: until then keys go to
+    // the new document, which Escape-ended saves leave unsaved.
+    ASSERT_TRUE(WaitUntilIdle(app->Pid()));
+    Type(QStringLiteral("B"));
+    Key(QStringLiteral("ctrl+s"));
+    EXPECT_TRUE(WaitFor([&] { return DocText(path) == QStringLiteral("ABmetin"); }))
+        << DocText(path).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, OpenTwice, ::testing::Bool(),
+    [](const auto& info) { return info.param ? "SecondStart" : "OpenDialog"; });
 
 // --- a pasted password has no line break -------------------------------------------
 
