@@ -87,6 +87,8 @@ struct Setup {
         formatted = source->Editor->SaveBytes();
         source->Editor->Lines().SaveToFile(txt);
         source->Editor->Lines().SaveToFile(opened);
+        // Its own file, as if it had been opened: saved over without a question.
+        source->NoteFileOnDisk(txt);
         source->Edit2->setText(QStringLiteral("şifre"));
         source->RadioButton2->setChecked(true);
         source->DocPath = txt;

@@ -267,6 +267,14 @@ QTextDocument* BuildInBackground(const std::function<QTextDocument*()>& build)
 
 void TRichEdit::ReplaceDocument(const std::function<void(QTextDocument&)>& fill, qsizetype size)
 {
+    m_aside.reset();
+    const Built built = BuildDocument(fill, size);
+    InstallDocument(built.doc, built.wrap);
+}
+
+TRichEdit::Built TRichEdit::BuildDocument(
+    const std::function<void(QTextDocument&)>& fill, qsizetype size) const
+{
     const QFont base = font();
     QTextOption::WrapMode wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
     // The whole text is scanned for long runs where it is built: on the
@@ -282,7 +290,7 @@ void TRichEdit::ReplaceDocument(const std::function<void(QTextDocument&)>& fill,
         return doc.release();
     };
     QTextDocument* doc = size >= kReadInBackground ? BuildInBackground(build) : build();
-    InstallDocument(doc, wrap);
+    return { doc, wrap };
 }
 
 void TRichEdit::InstallDocument(QTextDocument* doc, QTextOption::WrapMode wrap)
@@ -305,6 +313,12 @@ void TRichEdit::InstallDocument(QTextDocument* doc, QTextOption::WrapMode wrap)
 
 void TRichEdit::AdoptDocument(TRichEdit& from)
 {
+    if (from.m_aside) {
+        // Never shown: it goes straight to its window, laid out once there.
+        m_plainForm = std::exchange(from.m_asidePlainForm, std::nullopt);
+        InstallDocument(from.m_aside.release(), from.m_asideWrap);
+        return;
+    }
     QTextDocument* doc = from.document();
     doc->disconnect(&from);
     doc->documentLayout()->disconnect(&from);
@@ -763,16 +777,18 @@ void TRichEdit::LoadBytes(const QByteArray& bytes)
     m_plainForm = plain;
 }
 
-QString TRichEdit::LoadBytesTakingFirstParagraph(const QByteArray& bytes)
+QString TRichEdit::ReadAside(const QByteArray& bytes, FirstParagraph mode)
 {
     QString first;
     std::optional<PlainTextForm> plain;
-    ReplaceDocument(
-        [&bytes, &plain, &first](QTextDocument& doc) {
+    const Built built = BuildDocument(
+        [&bytes, &plain, &first, mode](QTextDocument& doc) {
             if (!rtf::Read(bytes, doc)) {
                 plain.emplace();
                 doc.setPlainText(DecodePlainText(bytes, *plain));
             }
+            if (mode == FirstParagraph::Keep)
+                return;
             // Taken out while the document is nobody's: no view lays it out
             // again, and no undo step could bring it back.
             const QTextBlock head = doc.begin();
@@ -784,7 +800,9 @@ QString TRichEdit::LoadBytesTakingFirstParagraph(const QByteArray& bytes)
             cursor.removeSelectedText();
         },
         bytes.size());
-    m_plainForm = plain;
+    m_aside.reset(built.doc);
+    m_asideWrap = built.wrap;
+    m_asidePlainForm = plain;
     return first;
 }
 

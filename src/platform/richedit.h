@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -116,9 +117,11 @@ public:
     // Takes the document `from` holds, as it stands, without reading it
     // again; `from` is left empty.
     void AdoptDocument(TRichEdit& from);
-    // Reads like LoadBytes, but takes the first paragraph out of the text
-    // before the document is shown, and returns it.
-    QString LoadBytesTakingFirstParagraph(const QByteArray& bytes);
+    // Reads like LoadBytes, but into a document kept aside, not shown, for
+    // AdoptDocument to hand on (any other load or new text here drops it).
+    // Its first paragraph can be taken out first; it is then returned.
+    enum class FirstParagraph { Keep, TakeOut };
+    QString ReadAside(const QByteArray& bytes, FirstParagraph mode = FirstParagraph::Keep);
 
 signals:
     // Another document took the place of the one shown (a load, new text).
@@ -142,6 +145,11 @@ private:
     // place is laid out at once, all of it.
     // Large inputs (`size` units) are filled in on a worker thread.
     void ReplaceDocument(const std::function<void(QTextDocument&)>& fill, qsizetype size);
+    struct Built {
+        QTextDocument* doc;
+        QTextOption::WrapMode wrap;
+    };
+    Built BuildDocument(const std::function<void(QTextDocument&)>& fill, qsizetype size) const;
     void InstallDocument(QTextDocument* doc, QTextOption::WrapMode wrap);
     void WatchDocument();
     void KeepLayoutPaged();
@@ -170,6 +178,9 @@ private:
 
     TRichEditStrings m_lines;
     std::optional<PlainTextForm> m_plainForm;
+    std::unique_ptr<QTextDocument> m_aside;
+    QTextOption::WrapMode m_asideWrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
+    std::optional<PlainTextForm> m_asidePlainForm;
     ScrollStyle m_scrollBars = ScrollStyle::Both;
     mutable std::vector<int> m_wrapStarts;
     mutable bool m_wrapCacheValid = false;

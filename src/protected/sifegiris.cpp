@@ -101,7 +101,8 @@ void TForm1::LoadPayload(const QString& path)
     }
     // The first paragraph is the password: it is kept apart from the text
     // from the start, so the text never holds it.
-    m_storedPassword = m_scratch.LoadBytesTakingFirstParagraph(UuDecodeBody(std::move(encoded)));
+    m_storedPassword = m_scratch.ReadAside(
+        UuDecodeBody(std::move(encoded)), TRichEdit::FirstParagraph::TakeOut);
 }
 
 void TForm1::SpeedButton1Click()
@@ -143,7 +144,7 @@ TEditForm* TForm1::OpenStrong(const QString& typed)
         throw YazmiraError(QStringLiteral("Desteklenmeyen dosya"));
     if (result != strong::Result::Ok)
         return nullptr;
-    m_scratch.LoadBytes(payload);
+    m_scratch.ReadAside(payload);
     return OpenWindow(typed, true);
 }
 

@@ -46,6 +46,14 @@ QString DocText(const QString& path)
     return edit.Text();
 }
 
+// Waits until the ordinary document at `path` reads `expected`.
+::testing::AssertionResult Reads(const QString& path, const QString& expected)
+{
+    if (WaitFor([&] { return DocText(path) == expected; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "it reads \"" << DocText(path).toStdString() << '"';
+}
+
 class Desktop : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -159,14 +167,11 @@ TEST_P(OpenedWindow, TakesTheKeyboard)
         Key(QStringLiteral("F2"));
         Type(QStringLiteral("odak"));
         SaveAs(Path(QStringLiteral("odak")));
-        ASSERT_TRUE(WaitFor(
-            [&] { return DocText(Path(QStringLiteral("odak.txt"))) == QStringLiteral("odak"); }));
+        ASSERT_TRUE(Reads(Path(QStringLiteral("odak.txt")), QStringLiteral("odak")));
         // After the dialog the keyboard is back in the text.
         Type(QStringLiteral(" ek"));
         Save();
-        EXPECT_TRUE(WaitFor([&] {
-            return DocText(Path(QStringLiteral("odak.txt"))) == QStringLiteral("odak ek");
-        })) << DocText(Path(QStringLiteral("odak.txt"))).toStdString();
+        EXPECT_TRUE(Reads(Path(QStringLiteral("odak.txt")), QStringLiteral("odak ek")));
         return;
     case Opening::OpenDialog:
         WriteBytes(path, "eski");
@@ -188,8 +193,7 @@ TEST_P(OpenedWindow, TakesTheKeyboard)
     }
     Type(QStringLiteral("YENI "));
     Save();
-    EXPECT_TRUE(WaitFor([&] { return DocText(path) == QStringLiteral("YENI eski"); }))
-        << DocText(path).toStdString();
+    EXPECT_TRUE(Reads(path, QStringLiteral("YENI eski")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, OpenedWindow,
@@ -232,9 +236,7 @@ TEST_F(Desktop, KeyboardReturnsToTheTextAfterEachDialog)
     ASSERT_TRUE(WaitForActive(kMainTitle));
     Type(QStringLiteral("d"));
     SaveAs(Path(QStringLiteral("odak")));
-    EXPECT_TRUE(WaitFor([&] {
-        return DocText(Path(QStringLiteral("odak.txt"))) == QStringLiteral("abcd");
-    })) << DocText(Path(QStringLiteral("odak.txt"))).toStdString();
+    EXPECT_TRUE(Reads(Path(QStringLiteral("odak.txt")), QStringLiteral("abcd")));
 }
 
 // --- a protected document opens in front of the others -------------------------
@@ -316,9 +318,7 @@ TEST_F(Desktop, FontDialogClosesWholeWithEscapeAndEnter)
         Type(QString::fromLatin1(key).left(1));
     }
     SaveAs(Path(QStringLiteral("yazi")));
-    EXPECT_TRUE(WaitFor([&] {
-        return DocText(Path(QStringLiteral("yazi.txt"))) == QStringLiteral("ER");
-    })) << DocText(Path(QStringLiteral("yazi.txt"))).toStdString();
+    EXPECT_TRUE(Reads(Path(QStringLiteral("yazi.txt")), QStringLiteral("ER")));
 }
 
 // --- every part of a document window larger than the main window is reached ------
@@ -362,9 +362,7 @@ TEST_F(Desktop, ClosingBringsBackTheDocumentUsedBefore)
     ASSERT_TRUE(WaitForActive(kMainTitle));
     Type(QStringLiteral(" son"));
     SaveAs(Path(QStringLiteral("belge")));
-    EXPECT_TRUE(WaitFor([&] {
-        return DocText(Path(QStringLiteral("belge.txt"))) == QStringLiteral("bir son");
-    })) << DocText(Path(QStringLiteral("belge.txt"))).toStdString();
+    EXPECT_TRUE(Reads(Path(QStringLiteral("belge.txt")), QStringLiteral("bir son")));
 }
 
 // --- maximising keeps the caret in view ----------------------------------------------
@@ -522,7 +520,7 @@ TEST_F(Desktop, TheUsualKeysWork)
     Type(Path(QStringLiteral("bir")));
     Key(QStringLiteral("Return"));
     const QString first = Path(QStringLiteral("bir.txt"));
-    ASSERT_TRUE(WaitFor([&] { return DocText(first) == QStringLiteral("kalin"); }));
+    ASSERT_TRUE(Reads(first, QStringLiteral("kalin")));
     TRichEdit read;
     read.Lines().LoadFromFile(first);
     EXPECT_EQ(BoldText(*read.document()), QStringLiteral("kalin"));
@@ -534,7 +532,7 @@ TEST_F(Desktop, TheUsualKeysWork)
     Key(QStringLiteral("ctrl+F6"));
     Type(QStringLiteral(" son"));
     Key(QStringLiteral("ctrl+s"));
-    ASSERT_TRUE(WaitFor([&] { return DocText(first) == QStringLiteral("kalin son"); }));
+    ASSERT_TRUE(Reads(first, QStringLiteral("kalin son")));
     Key(QStringLiteral("ctrl+F4"));
     Type(QStringLiteral(" ek"));
     // Shift+F10 opens the popup menu at the caret; K is its Kes.
@@ -545,9 +543,7 @@ TEST_F(Desktop, TheUsualKeysWork)
     ASSERT_TRUE(WaitForActive(QStringLiteral("^Save As$")));
     Type(Path(QStringLiteral("iki")));
     Key(QStringLiteral("Return"));
-    EXPECT_TRUE(WaitFor([&] {
-        return DocText(Path(QStringLiteral("iki.txt"))) == QStringLiteral("iki ekiki ek");
-    })) << DocText(Path(QStringLiteral("iki.txt"))).toStdString();
+    EXPECT_TRUE(Reads(Path(QStringLiteral("iki.txt")), QStringLiteral("iki ekiki ek")));
 }
 
 // --- a file already open is not opened twice -----------------------------------------
@@ -577,8 +573,7 @@ TEST_P(OpenTwice, ShowsTheWindowWithItsChanges)
     ASSERT_TRUE(WaitUntilIdle(app->Pid()));
     Type(QStringLiteral("B"));
     Key(QStringLiteral("ctrl+s"));
-    EXPECT_TRUE(WaitFor([&] { return DocText(path) == QStringLiteral("ABmetin"); }))
-        << DocText(path).toStdString();
+    EXPECT_TRUE(Reads(path, QStringLiteral("ABmetin")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, OpenTwice, ::testing::Bool(),
@@ -622,7 +617,7 @@ TEST_F(Desktop, RtfOnTheClipboardPastesAndCopiesWithItsFormatting)
     Key(QStringLiteral("F2"));
     Key(QStringLiteral("ctrl+v"));
     SaveAs(Path(QStringLiteral("pano")));
-    ASSERT_TRUE(WaitFor([&] { return DocText(path) == text; })) << DocText(path).toStdString();
+    ASSERT_TRUE(Reads(path, text));
     QTextDocument saved;
     ASSERT_TRUE(rtf::Read(ReadBytes(path), saved));
     EXPECT_EQ(BoldText(saved), bold);
@@ -676,14 +671,13 @@ TEST_F(TurkishKeyboard, LettersSurviveSaveAndReopen)
     Key(QStringLiteral("ccedilla gbreve idotless odiaeresis scedilla udiaeresis "
                        "Ccedilla Gbreve Iabovedot Odiaeresis Scedilla Udiaeresis"));
     SaveAs(Path(QStringLiteral("turkce")));
-    ASSERT_TRUE(WaitFor([&] { return DocText(path) == letters; })) << DocText(path).toStdString();
+    ASSERT_TRUE(Reads(path, letters));
     Key(QStringLiteral("F5"));
     OpenWith("F3", path);
     ASSERT_TRUE(WaitForActive(kMainTitle));
     Type(QStringLiteral("!"));
     Save();
-    EXPECT_TRUE(WaitFor([&] { return DocText(path) == QLatin1Char('!') + letters; }))
-        << DocText(path).toStdString();
+    EXPECT_TRUE(Reads(path, QLatin1Char('!') + letters));
 }
 
 } // namespace

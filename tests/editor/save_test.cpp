@@ -51,6 +51,23 @@ protected:
         if (!mounted.isEmpty())
             RunCommand(QStringLiteral("umount"), { mounted });
     }
+    // Opens `path` from the menu as a person would: a protected file with
+    // the password "x".
+    TEditForm* OpenFromMenu(const QString& path, bool protectedFile)
+    {
+        p.dialogs.openAnswers = { path };
+        if (!protectedFile) {
+            p.frame.Open1->trigger();
+            return p.frame.ActiveEditor();
+        }
+        WhenModal([](QWidget* modal) {
+            auto* form = qobject_cast<TForm1*>(modal);
+            form->LabeledEdit1->setText(QStringLiteral("x"));
+            form->SpeedButton1->click();
+        });
+        p.frame.ifreliDosyaA1->trigger();
+        return p.frame.ActiveEditor();
+    }
     TEditForm* EditorWith(const QString& text)
     {
         TEditForm* editor = p.frame.NewEditor();
@@ -156,23 +173,8 @@ TEST_P(ChangedOnDisk, AsksBeforeSavingOver)
 {
     const ChangedCase& c = GetParam();
     const QString path = Path(c.protectedFile ? "m.kpz" : "m.txt");
-    TEditForm* editor = nullptr;
-    if (c.protectedFile) {
-        WriteBytes(path, Kpz("{\\rtf1 x\\par eski}"));
-        p.dialogs.openAnswers = { path };
-        WhenModal([](QWidget* modal) {
-            auto* form = qobject_cast<TForm1*>(modal);
-            form->LabeledEdit1->setText(QStringLiteral("x"));
-            form->SpeedButton1->click();
-        });
-        p.frame.ifreliDosyaA1->trigger();
-        editor = p.frame.ActiveEditor();
-    } else {
-        WriteBytes(path, "eski");
-        p.dialogs.openAnswers = { path };
-        p.frame.Open1->trigger();
-        editor = p.frame.ActiveEditor();
-    }
+    WriteBytes(path, c.protectedFile ? Kpz("{\\rtf1 x\\par eski}") : QByteArray("eski"));
+    TEditForm* editor = OpenFromMenu(path, c.protectedFile);
     ASSERT_NE(editor, nullptr);
     editor->Save1->trigger(); // our own save is no change from outside
     ASSERT_TRUE(p.dialogs.asked.filter(QStringLiteral("yesno|")).isEmpty());
@@ -252,21 +254,9 @@ TEST_P(FormSwitch, AsksBeforeReplacingAnotherFile)
     const SwitchCase& c = GetParam();
     const QString source = c.fromProtected ? Path("notlar.kpz") : Path("rapor.txt");
     const QString target = c.fromProtected ? Path("notlar.txt") : Path("rapor.kpz");
-    if (c.fromProtected) {
-        WriteBytes(source, Kpz("{\\rtf1 x\\par gizli metin\\par}"));
-        p.dialogs.openAnswers = { source };
-        WhenModal([](QWidget* modal) {
-            auto* form = qobject_cast<TForm1*>(modal);
-            form->LabeledEdit1->setText(QStringLiteral("x"));
-            form->SpeedButton1->click();
-        });
-        p.frame.ifreliDosyaA1->trigger();
-    } else {
-        WriteBytes(source, "rapor");
-        p.dialogs.openAnswers = { source };
-        p.frame.Open1->trigger();
-    }
-    TEditForm* editor = p.frame.ActiveEditor();
+    WriteBytes(source,
+        c.fromProtected ? Kpz("{\\rtf1 x\\par gizli metin\\par}") : QByteArray("rapor"));
+    TEditForm* editor = OpenFromMenu(source, c.fromProtected);
     ASSERT_NE(editor, nullptr);
     if (c.fromProtected)
         editor->RadioButton1->setChecked(true);
@@ -359,9 +349,7 @@ TEST_P(PlainText, StaysPlainUnlessTheUserKeepsTheFormatting)
     const PlainCase& c = GetParam();
     const QString path = Path("liste.txt");
     WriteBytes(path, c.file);
-    p.dialogs.openAnswers = { path };
-    p.frame.Open1->trigger();
-    TEditForm* editor = p.frame.ActiveEditor();
+    TEditForm* editor = OpenFromMenu(path, false);
     ASSERT_NE(editor, nullptr);
     editor->Editor->setFocus();
     Type(editor->Editor, c.typed);
@@ -418,9 +406,7 @@ INSTANTIATE_TEST_SUITE_P(Saving, PlainText,
 TEST_F(Saving, RtfAndNewDocumentsStayRtf)
 {
     WriteBytes(Path("belge.txt"), "{\\rtf1\\ansi d\\'fcz\\par}");
-    p.dialogs.openAnswers = { Path("belge.txt") };
-    p.frame.Open1->trigger();
-    TEditForm* opened = p.frame.ActiveEditor();
+    TEditForm* opened = OpenFromMenu(Path("belge.txt"), false);
     opened->Editor->SetModified(true);
     opened->Save1->trigger();
     EXPECT_TRUE(ReadBytes(Path("belge.txt")).startsWith("{\\rtf1\\ansi\\ansicpg1254"));
