@@ -122,12 +122,9 @@ void Save(benchmark::State& state)
     TEditForm* editor = state.range(0) == 2 ? s.strongSource : s.source;
     if (state.range(0) < 2)
         (state.range(0) == 0 ? s.source->RadioButton1 : s.source->RadioButton2)->setChecked(true);
-    for (auto _ : state) {
-        state.PauseTiming();
-        editor->Editor->LoadBytes(s.formatted);
-        state.ResumeTiming();
+    // No save changes the document in the window: the same text each time.
+    for (auto _ : state)
         editor->Save1Click();
-    }
     const QString written = state.range(0) == 0 ? s.txt : state.range(0) == 1 ? s.kpz : s.strongKpz;
     state.counters["MB"] = QFileInfo(written).size() / 1e6;
 }
