@@ -47,6 +47,12 @@ QString DecodePlainText(const QByteArray& bytes, PlainTextForm& form)
     if (utf8.hasError()) {
         text.clear();
         rtf::CodePageDecoder(1254).Append(text, bytes.constData(), bytes.size());
+        // The few bytes the page leaves undefined stand for themselves, as
+        // Windows reads them, so that saving gives them back.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == QChar::ReplacementCharacter)
+                text[i] = QChar(char16_t(static_cast<unsigned char>(bytes[i])));
+        }
         form.encoding = PlainTextForm::Encoding::Windows1254;
     }
     const qsizetype end = bytes.indexOf('\n');
@@ -823,8 +829,12 @@ QByteArray TRichEdit::SavePlainBytes() const
     if (form.encoding == PlainTextForm::Encoding::Windows1254) {
         QByteArray bytes(text.size(), Qt::Uninitialized);
         char* out = bytes.data();
+        const rtf::CodePageDecoder page(1254);
         for (const QChar c : std::as_const(text)) {
-            const int byte = rtf::Windows1254Byte(c.unicode());
+            int byte = rtf::Windows1254Byte(c.unicode());
+            if (byte < 0 && c.unicode() >= 0x80 && c.unicode() < 0xA0
+                && page.Map(static_cast<unsigned char>(c.unicode())) == QChar::ReplacementCharacter)
+                byte = c.unicode(); // an undefined byte, read as itself
             // A character the page lacks: the whole text goes out as UTF-8
             // rather than lose it.
             if (byte < 0)

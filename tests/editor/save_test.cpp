@@ -392,6 +392,9 @@ INSTANTIATE_TEST_SUITE_P(Saving, PlainText,
             "\xEF\xBB\xBF" "x\r\na\r\nb" },
         PlainCase { "Windows1254Cr", "\xE7i\xE7" "ek\rg\xFCl", QStringLiteral("ş"), false, {},
             "\xFE\xE7i\xE7" "ek\rg\xFCl" },
+        // A byte the page leaves undefined comes back as it was.
+        PlainCase { "Windows1254UndefinedByte", "g\xFCl\x81", QStringLiteral("x"), false, {},
+            "xg\xFCl\x81" },
         // A letter the old page lacks: the text is not lost, it goes out as UTF-8.
         PlainCase { "Windows1254CannotHoldIt", "g\xFCl", QStringLiteral("ł"), false, {},
             "łgül" },
