@@ -10,28 +10,24 @@
 #include "protected/codec.h"
 #include "protected/strong.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMimeData>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStyle>
 #include <QTextBlock>
-#include <QTextFragment>
 #include <QTextCursor>
+#include <QTextFragment>
 #include <QToolBar>
 #include <QVBoxLayout>
 

@@ -11,10 +11,10 @@ class QAction;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QTextCharFormat;
 class QMenu;
 class QPrinter;
 class QRadioButton;
+class QTextCharFormat;
 class QToolBar;
 
 // The main window's commands an editor window forwards to.
