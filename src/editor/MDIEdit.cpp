@@ -207,8 +207,8 @@ void TEditForm::CreateMenus()
     AddMenuSeparator(Edit1, "N7");
     Undo1 = AddMenuItem(Edit1, "Undo1", QStringLiteral("&Geri Al"),
         QKeySequence(Qt::CTRL | Qt::Key_Z), "edit-undo");
-    Redo1 = AddMenuItem(Edit1, "Redo1", QStringLiteral("Yi&nele"),
-        QKeySequence(Qt::CTRL | Qt::Key_Y), "edit-redo");
+    Redo1 = AddMenuItem(
+        Edit1, "Redo1", QStringLiteral("Yi&nele"), QKeySequence(Qt::CTRL | Qt::Key_Y), "edit-redo");
     AddShortcut(Redo1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
 
     Character1 = new QMenu(QStringLiteral("&Karekter"), this);

@@ -67,8 +67,8 @@ void GiveRoom(QFileDialog& dialog)
     });
 }
 
-QString RunFileDialog(QWidget* parent, const QString& filter, QFileDialog::AcceptMode mode,
-    const QString& name = {})
+QString RunFileDialog(
+    QWidget* parent, const QString& filter, QFileDialog::AcceptMode mode, const QString& name = {})
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);

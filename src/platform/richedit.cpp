@@ -801,8 +801,8 @@ QString TRichEdit::ReadAside(const QByteArray& bytes, FirstParagraph mode)
             first = head.text();
             QTextCursor cursor(&doc);
             const QTextBlock second = head.next();
-            cursor.setPosition(second.isValid() ? second.position() : head.length() - 1,
-                QTextCursor::KeepAnchor);
+            cursor.setPosition(
+                second.isValid() ? second.position() : head.length() - 1, QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
         },
         bytes.size());

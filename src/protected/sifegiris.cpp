@@ -101,8 +101,8 @@ void TForm1::LoadPayload(const QString& path)
     }
     // The first paragraph is the password: it is kept apart from the text
     // from the start, so the text never holds it.
-    m_storedPassword = m_scratch.ReadAside(
-        UuDecodeBody(std::move(encoded)), TRichEdit::FirstParagraph::TakeOut);
+    m_storedPassword
+        = m_scratch.ReadAside(UuDecodeBody(std::move(encoded)), TRichEdit::FirstParagraph::TakeOut);
 }
 
 void TForm1::SpeedButton1Click()

@@ -493,7 +493,8 @@ TEST_F(Desktop, FormSwitchAsksAndTheKeyboardComesBackToTheText)
     ASSERT_TRUE(WaitForActive(QStringLiteral("^Save As$")));
     Key(QStringLiteral("alt+y"));
     ASSERT_TRUE(WaitFor([&] {
-        return PayloadLines(kpz) == QStringList { QStringLiteral("gizli"), QStringLiteral("EK rapor") };
+        return PayloadLines(kpz)
+            == QStringList { QStringLiteral("gizli"), QStringLiteral("EK rapor") };
     })) << PayloadLines(kpz).join(u'|').toStdString();
     // Written once, the file is the window's: more typing, and Ctrl+S saves
     // it without a question.

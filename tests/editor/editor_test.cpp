@@ -127,13 +127,13 @@ TEST_P(IgnoredDrops, OpenNothing)
     EXPECT_TRUE(p.dialogs.asked.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Editing, IgnoredDrops,
-    ::testing::Values("a.TXT", "a.Txt", "a.KPZ", "a.doc", "txt", "klasor/"));
+INSTANTIATE_TEST_SUITE_P(
+    Editing, IgnoredDrops, ::testing::Values("a.TXT", "a.Txt", "a.KPZ", "a.doc", "txt", "klasor/"));
 
 // A folder named like a document is refused with the error any unreadable
 // file gives, whichever way it arrives.
-class FolderNamedLikeADocument : public Editing, public ::testing::WithParamInterface<const char*> {
-};
+class FolderNamedLikeADocument : public Editing,
+                                 public ::testing::WithParamInterface<const char*> { };
 
 TEST_P(FolderNamedLikeADocument, IsRefusedWithTheError)
 {
@@ -142,8 +142,8 @@ TEST_P(FolderNamedLikeADocument, IsRefusedWithTheError)
     p.frame.OpenFilesWhenIdle({ folder });
     EXPECT_TRUE(QTest::qWaitFor([&] { return !p.frame.IsOpeningFiles(); }, 5000));
     EXPECT_EQ(p.dialogs.Errors(),
-        QStringList { QStringLiteral("error|Cannot open file %1.")
-                          .arg(QDir::toNativeSeparators(folder)) });
+        QStringList {
+            QStringLiteral("error|Cannot open file %1.").arg(QDir::toNativeSeparators(folder)) });
     EXPECT_EQ(p.WindowCount(), 0);
 }
 

@@ -254,8 +254,8 @@ TEST_P(FormSwitch, AsksBeforeReplacingAnotherFile)
     const SwitchCase& c = GetParam();
     const QString source = c.fromProtected ? Path("notlar.kpz") : Path("rapor.txt");
     const QString target = c.fromProtected ? Path("notlar.txt") : Path("rapor.kpz");
-    WriteBytes(source,
-        c.fromProtected ? Kpz("{\\rtf1 x\\par gizli metin\\par}") : QByteArray("rapor"));
+    WriteBytes(
+        source, c.fromProtected ? Kpz("{\\rtf1 x\\par gizli metin\\par}") : QByteArray("rapor"));
     TEditForm* editor = OpenFromMenu(source, c.fromProtected);
     ASSERT_NE(editor, nullptr);
     if (c.fromProtected)
@@ -385,24 +385,29 @@ TEST_P(PlainText, StaysPlainUnlessTheUserKeepsTheFormatting)
 }
 
 INSTANTIATE_TEST_SUITE_P(Saving, PlainText,
-    ::testing::Values(
-        PlainCase { "Utf8Lf", "satır bir\nçiçek\n", QStringLiteral("x"), false, {},
-            "xsatır bir\nçiçek\n" },
-        PlainCase { "Utf8BomCrLf", "\xEF\xBB\xBF" "a\r\nb", QStringLiteral("x\n"), false, {},
-            "\xEF\xBB\xBF" "x\r\na\r\nb" },
-        PlainCase { "Windows1254Cr", "\xE7i\xE7" "ek\rg\xFCl", QStringLiteral("ş"), false, {},
-            "\xFE\xE7i\xE7" "ek\rg\xFCl" },
+    ::testing::Values(PlainCase { "Utf8Lf", "satır bir\nçiçek\n", QStringLiteral("x"), false, {},
+                          "xsatır bir\nçiçek\n" },
+        PlainCase { "Utf8BomCrLf",
+            "\xEF\xBB\xBF"
+            "a\r\nb",
+            QStringLiteral("x\n"), false, {},
+            "\xEF\xBB\xBF"
+            "x\r\na\r\nb" },
+        PlainCase { "Windows1254Cr",
+            "\xE7i\xE7"
+            "ek\rg\xFCl",
+            QStringLiteral("ş"), false, {},
+            "\xFE\xE7i\xE7"
+            "ek\rg\xFCl" },
         // A byte the page leaves undefined comes back as it was.
         PlainCase { "Windows1254UndefinedByte", "g\xFCl\x81", QStringLiteral("x"), false, {},
             "xg\xFCl\x81" },
         // A letter the old page lacks: the text is not lost, it goes out as UTF-8.
-        PlainCase { "Windows1254CannotHoldIt", "g\xFCl", QStringLiteral("ł"), false, {},
-            "łgül" },
-        PlainCase { "BraceIsNotRtf", "{ \"a\": 1 }\n", QStringLiteral(" "), false, {},
-            " { \"a\": 1 }\n" },
+        PlainCase { "Windows1254CannotHoldIt", "g\xFCl", QStringLiteral("ł"), false, {}, "łgül" },
+        PlainCase {
+            "BraceIsNotRtf", "{ \"a\": 1 }\n", QStringLiteral(" "), false, {}, " { \"a\": 1 }\n" },
         PlainCase { "FormattingKeptOnYes", "düz\n", QString(), true, { Answer::Yes }, {} },
-        PlainCase { "PlainKeptOnNo", "düz\n", QStringLiteral("x"), true, { Answer::No },
-            "xdüz\n" },
+        PlainCase { "PlainKeptOnNo", "düz\n", QStringLiteral("x"), true, { Answer::No }, "xdüz\n" },
         PlainCase { "CancelWritesNothing", "düz\n", QString(), true, { Answer::Cancel }, {} }),
     [](const auto& info) { return std::string(info.param.name); });
 

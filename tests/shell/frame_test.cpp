@@ -12,8 +12,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QToolBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
@@ -705,8 +705,8 @@ TEST(Shortcuts, TheUsualKeysFireTheirItemOnce)
         p.frame.PreviousWindow1 };
     for (TEditForm* e : { first, second })
         counted << e->New1 << e->Open1 << e->Save1 << e->Saveas1 << e->Print1 << e->Undo1
-                << e->Redo1 << e->Bold1 << e->Italic1 << e->Underline1 << e->Close1
-                << e->ShowPopup1 << e->Cut1 << e->Copy1 << e->Paste1;
+                << e->Redo1 << e->Bold1 << e->Italic1 << e->Underline1 << e->Close1 << e->ShowPopup1
+                << e->Cut1 << e->Copy1 << e->Paste1;
     std::vector<std::unique_ptr<QSignalSpy>> spies;
     for (QAction* a : counted)
         spies.push_back(std::make_unique<QSignalSpy>(a, &QAction::triggered));
@@ -716,9 +716,8 @@ TEST(Shortcuts, TheUsualKeysFireTheirItemOnce)
             sum += s->count();
         return sum;
     };
-    const auto fired = [&](QAction* a) {
-        return spies[static_cast<std::size_t>(counted.indexOf(a))]->count();
-    };
+    const auto fired
+        = [&](QAction* a) { return spies[static_cast<std::size_t>(counted.indexOf(a))]->count(); };
 
     struct Press {
         Qt::Key key;
@@ -735,8 +734,7 @@ TEST(Shortcuts, TheUsualKeysFireTheirItemOnce)
         { Qt::Key_S, ctrlShift, second->Saveas1 }, { Qt::Key_P, ctrl, second->Print1 },
         { Qt::Key_F10, Qt::ShiftModifier, second->ShowPopup1 },
         { Qt::Key_F6, ctrl, p.frame.NextWindow1 },
-        { Qt::Key_F6, ctrlShift, p.frame.PreviousWindow1 },
-        { Qt::Key_N, ctrl, second->New1 } };
+        { Qt::Key_F6, ctrlShift, p.frame.PreviousWindow1 }, { Qt::Key_N, ctrl, second->New1 } };
     int total = 0;
     for (const Press& press : presses) {
         const int before = fired(press.item);
