@@ -52,7 +52,6 @@ struct PlainTextForm {
     enum class Encoding { Utf8, Utf8WithBom, Windows1254 };
     Encoding encoding = Encoding::Utf8;
     QByteArray lineEnd = "\n";
-    bool operator==(const PlainTextForm&) const = default;
 };
 
 class TRichEdit : public QTextEdit {
@@ -114,8 +113,8 @@ public:
     // Whether the document holds more than plain text: a character or
     // paragraph format, an object.
     bool HasFormatting() const;
-    // Takes the document `from` holds, as it stands, without reading it
-    // again; `from` is left empty.
+    // Takes the document `from` read aside, or else the one it shows, as it
+    // stands, without reading it again; `from` is left without it.
     void AdoptDocument(TRichEdit& from);
     // Reads like LoadBytes, but into a document kept aside, not shown, for
     // AdoptDocument to hand on (any other load or new text here drops it).
