@@ -1,8 +1,10 @@
 #pragma once
 
-// The formatting of text, in a form tests compare and print.
+// The formatting of text: set for fixtures, and in a form tests compare and
+// print.
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 
@@ -13,6 +15,18 @@
 inline void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << text.toStdString() << '"';
+}
+
+// Makes the first paragraph of `doc` bold and red: a fixture that shows
+// whether formatting survives.
+inline void BoldRedFirstParagraph(QTextDocument& doc)
+{
+    QTextCursor first(&doc);
+    first.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    bold.setForeground(QColor(Qt::red));
+    first.mergeCharFormat(bold);
 }
 
 // The bold characters of `doc`, in order.

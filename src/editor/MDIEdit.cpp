@@ -271,14 +271,13 @@ void TEditForm::CreateMenus()
     OnTriggered(Exit1, this, [this] { m_host.Exit1Click(); });
     // After a save the keyboard is back in the text, however it ended: keys
     // meant for the text must not go on into the password.
-    OnTriggered(Save1, this, [this] {
-        const auto back = qScopeGuard([this] { Editor->setFocus(Qt::OtherFocusReason); });
-        Save1Click();
-    });
-    OnTriggered(Saveas1, this, [this] {
-        const auto back = qScopeGuard([this] { Editor->setFocus(Qt::OtherFocusReason); });
-        Saveas1Click();
-    });
+    for (const auto& [item, save] : { std::pair { Save1, &TEditForm::Save1Click },
+             std::pair { Saveas1, &TEditForm::Saveas1Click } }) {
+        OnTriggered(item, this, [this, save] {
+            const auto back = qScopeGuard([this] { Editor->setFocus(Qt::OtherFocusReason); });
+            (this->*save)();
+        });
+    }
     OnTriggered(Print1, this, [this] { Print1Click(); });
     OnTriggered(Printersetup1, this, [this] { Printersetup1Click(); });
     OnTriggered(Close1, this, [this] { Close1Click(); });

@@ -45,14 +45,7 @@ QString DecodePlainText(const QByteArray& bytes, PlainTextForm& form)
     form.encoding = bytes.startsWith("\xEF\xBB\xBF") ? PlainTextForm::Encoding::Utf8WithBom
                                                      : PlainTextForm::Encoding::Utf8;
     if (utf8.hasError()) {
-        text.clear();
-        rtf::CodePageDecoder(1254).Append(text, bytes.constData(), bytes.size());
-        // The few bytes the page leaves undefined stand for themselves, as
-        // Windows reads them, so that saving gives them back.
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text[i] == QChar::ReplacementCharacter)
-                text[i] = QChar(char16_t(static_cast<unsigned char>(bytes[i])));
-        }
+        text = rtf::DecodeWindows1254Text(bytes);
         form.encoding = PlainTextForm::Encoding::Windows1254;
     }
     const qsizetype end = bytes.indexOf('\n');
@@ -321,8 +314,7 @@ void TRichEdit::AdoptDocument(TRichEdit& from)
 {
     if (from.m_aside) {
         // Never shown: it goes straight to its window, laid out once there.
-        m_plainForm = std::exchange(from.m_asidePlainForm, std::nullopt);
-        InstallDocument(from.m_aside.release(), from.m_asideWrap);
+        Show(*std::exchange(from.m_aside, std::nullopt));
         return;
     }
     QTextDocument* doc = from.document();
@@ -620,14 +612,19 @@ const std::vector<int>& TRichEdit::WrappedLineStarts() const
 
 QString TRichEdit::Text() const
 {
+    return TextWithLineEnds(QStringLiteral("\r\n"));
+}
+
+QString TRichEdit::TextWithLineEnds(const QString& lineEnd) const
+{
     QString text;
     text.reserve(document()->characterCount() + document()->blockCount());
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         if (block != document()->begin())
-            text += QStringLiteral("\r\n");
+            text += lineEnd;
         text += block.text();
     }
-    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    text.replace(QChar::LineSeparator, lineEnd);
     return text;
 }
 
@@ -771,34 +768,25 @@ void TRichEdit::Print(const QString& title, QPrinter& printer) const
 
 void TRichEdit::LoadBytes(const QByteArray& bytes)
 {
-    std::optional<PlainTextForm> plain;
-    ReplaceDocument(
-        [&bytes, &plain](QTextDocument& doc) {
-            if (rtf::Read(bytes, doc))
-                return;
-            plain.emplace();
-            doc.setPlainText(DecodePlainText(bytes, *plain));
-        },
-        bytes.size());
-    m_plainForm = plain;
+    m_aside.reset();
+    Show(Read(bytes));
 }
 
-QString TRichEdit::ReadAside(const QByteArray& bytes, FirstParagraph mode)
+TRichEdit::Reading TRichEdit::Read(const QByteArray& bytes, QString* first) const
 {
-    QString first;
     std::optional<PlainTextForm> plain;
     const Built built = BuildDocument(
-        [&bytes, &plain, &first, mode](QTextDocument& doc) {
+        [&bytes, &plain, first](QTextDocument& doc) {
             if (!rtf::Read(bytes, doc)) {
                 plain.emplace();
                 doc.setPlainText(DecodePlainText(bytes, *plain));
             }
-            if (mode == FirstParagraph::Keep)
+            if (first == nullptr)
                 return;
             // Taken out while the document is nobody's: no view lays it out
             // again, and no undo step could bring it back.
             const QTextBlock head = doc.begin();
-            first = head.text();
+            *first = head.text();
             QTextCursor cursor(&doc);
             const QTextBlock second = head.next();
             cursor.setPosition(
@@ -806,42 +794,33 @@ QString TRichEdit::ReadAside(const QByteArray& bytes, FirstParagraph mode)
             cursor.removeSelectedText();
         },
         bytes.size());
-    m_aside.reset(built.doc);
-    m_asideWrap = built.wrap;
-    m_asidePlainForm = plain;
+    return { std::unique_ptr<QTextDocument>(built.doc), built.wrap, plain };
+}
+
+void TRichEdit::Show(Reading reading)
+{
+    m_plainForm = reading.plainForm;
+    InstallDocument(reading.doc.release(), reading.wrap);
+}
+
+QString TRichEdit::ReadAside(const QByteArray& bytes, FirstParagraph mode)
+{
+    QString first;
+    m_aside = Read(bytes, mode == FirstParagraph::TakeOut ? &first : nullptr);
     return first;
 }
 
 QByteArray TRichEdit::SavePlainBytes() const
 {
     const PlainTextForm form = m_plainForm.value_or(PlainTextForm {});
-    const QString lineEnd = QString::fromLatin1(form.lineEnd);
-    QString text;
-    text.reserve(document()->characterCount() + document()->blockCount());
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (block != document()->begin())
-            text += lineEnd;
-        text += block.text();
-    }
-    text.replace(QChar::LineSeparator, lineEnd);
+    QString text = TextWithLineEnds(QString::fromLatin1(form.lineEnd));
     text.remove(QChar::ObjectReplacementCharacter);
-
     if (form.encoding == PlainTextForm::Encoding::Windows1254) {
-        QByteArray bytes(text.size(), Qt::Uninitialized);
-        char* out = bytes.data();
-        const rtf::CodePageDecoder page(1254);
-        for (const QChar c : std::as_const(text)) {
-            int byte = rtf::Windows1254Byte(c.unicode());
-            if (byte < 0 && c.unicode() >= 0x80 && c.unicode() < 0xA0
-                && page.Map(static_cast<unsigned char>(c.unicode())) == QChar::ReplacementCharacter)
-                byte = c.unicode(); // an undefined byte, read as itself
-            // A character the page lacks: the whole text goes out as UTF-8
-            // rather than lose it.
-            if (byte < 0)
-                return text.toUtf8();
-            *out++ = static_cast<char>(byte);
-        }
-        return bytes;
+        // A character the page lacks: the whole text goes out as UTF-8
+        // rather than lose it.
+        if (std::optional<QByteArray> bytes = rtf::EncodeWindows1254Text(text))
+            return *std::move(bytes);
+        return text.toUtf8();
     }
     QByteArray bytes = text.toUtf8();
     if (form.encoding == PlainTextForm::Encoding::Utf8WithBom)

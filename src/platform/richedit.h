@@ -149,6 +149,18 @@ private:
         QTextOption::WrapMode wrap;
     };
     Built BuildDocument(const std::function<void(QTextDocument&)>& fill, qsizetype size) const;
+    // A document read from bytes, not yet shown, with the form it was read in.
+    struct Reading {
+        std::unique_ptr<QTextDocument> doc;
+        QTextOption::WrapMode wrap;
+        std::optional<PlainTextForm> plainForm;
+    };
+    // Reads RTF or plain text; with `first`, the first paragraph is taken
+    // out into it.
+    Reading Read(const QByteArray& bytes, QString* first = nullptr) const;
+    void Show(Reading reading);
+    // The text with `lineEnd` between paragraphs and for line separators.
+    QString TextWithLineEnds(const QString& lineEnd) const;
     void InstallDocument(QTextDocument* doc, QTextOption::WrapMode wrap);
     void WatchDocument();
     void KeepLayoutPaged();
@@ -177,9 +189,7 @@ private:
 
     TRichEditStrings m_lines;
     std::optional<PlainTextForm> m_plainForm;
-    std::unique_ptr<QTextDocument> m_aside;
-    QTextOption::WrapMode m_asideWrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
-    std::optional<PlainTextForm> m_asidePlainForm;
+    std::optional<Reading> m_aside;
     ScrollStyle m_scrollBars = ScrollStyle::Both;
     mutable std::vector<int> m_wrapStarts;
     mutable bool m_wrapCacheValid = false;

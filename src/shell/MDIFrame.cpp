@@ -437,16 +437,18 @@ void TFrameForm::StackSubWindows()
     const auto count = int(windows.size());
     bool down = false;
     bool across = false;
-    int width = full.width();
-    int height = full.height();
-    for (int pass = 0; pass < 2; ++pass) {
+    int width = 0;
+    int height = 0;
+    const auto measure = [&] {
         width = full.width() - (down ? barWidth : 0);
         height = full.height() - (across ? barHeight : 0) - IconRowsHeight(minimised, width);
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        measure();
         across = least.width() > width;
         down = count * least.height() > height;
     }
-    width = full.width() - (down ? barWidth : 0);
-    height = full.height() - (across ? barHeight : 0) - IconRowsHeight(minimised, width);
+    measure();
     const int share = height / count;
     const bool fits = share >= least.height();
 

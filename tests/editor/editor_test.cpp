@@ -602,12 +602,7 @@ TEST_F(Editing, NumberingKeepsFormattingAndIsOneUndoStep)
 {
     TEditForm* editor = EditorWith(QStringLiteral("kalın metin\nortada"));
     editor->Wordwrap1->trigger(); // off: one line a paragraph
-    QTextCursor first(editor->Editor->document());
-    first.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    QTextCharFormat bold;
-    bold.setFontWeight(QFont::Bold);
-    bold.setForeground(QColor(Qt::red));
-    first.mergeCharFormat(bold);
+    BoldRedFirstParagraph(*editor->Editor->document());
     editor->Editor->SetSelStart(13);
     editor->Center1->trigger();
     const QByteArray before = editor->Editor->SaveBytes();

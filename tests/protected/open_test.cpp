@@ -136,12 +136,7 @@ TEST_F(ProtectedOpen, OldFormKeepsTheFormatting)
 {
     TEditForm* writer = p.frame.NewEditor();
     writer->Editor->SetText(QStringLiteral("Başlık\nmetin"));
-    QTextCursor title(writer->Editor->document());
-    title.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    QTextCharFormat bold;
-    bold.setFontWeight(QFont::Bold);
-    bold.setForeground(QColor(200, 0, 0));
-    title.mergeCharFormat(bold);
+    BoldRedFirstParagraph(*writer->Editor->document());
     writer->Editor->SetSelStart(0);
     writer->Center1->trigger();
     const QByteArray shown = writer->Editor->SaveBytes();

@@ -154,4 +154,33 @@ int Windows1254Byte(char16_t ch)
     return reverse[ch];
 }
 
+QString DecodeWindows1254Text(QByteArrayView bytes)
+{
+    const auto& table = *TableFor(1254);
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        const QChar c = table[b];
+        *out++ = c == QChar::ReplacementCharacter ? QChar(char16_t(b)) : c;
+    }
+    return text;
+}
+
+std::optional<QByteArray> EncodeWindows1254Text(QStringView text)
+{
+    const auto& table = *TableFor(1254);
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    for (const QChar c : text) {
+        int byte = Windows1254Byte(c.unicode());
+        if (byte < 0 && c.unicode() < 0x100 && table[c.unicode()] == QChar::ReplacementCharacter)
+            byte = c.unicode(); // an undefined byte, read as itself
+        if (byte < 0)
+            return std::nullopt;
+        *out++ = static_cast<char>(byte);
+    }
+    return bytes;
+}
+
 } // namespace rtf

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace rtf {
 
@@ -30,5 +31,12 @@ private:
 
 // Windows-1254 byte for a character, or -1 when the page does not hold it.
 int Windows1254Byte(char16_t ch);
+
+// Plain text in Windows-1254, a character a byte both ways. The few bytes the
+// page leaves undefined stand for the C1 characters of their value, as
+// Windows reads them, so that such a file is written back as it was read.
+QString DecodeWindows1254Text(QByteArrayView bytes);
+// Empty when the text holds a character the page cannot write.
+std::optional<QByteArray> EncodeWindows1254Text(QStringView text);
 
 } // namespace rtf
