@@ -6,6 +6,7 @@
 #include "platform/formfont.h"
 #include "platform/menus.h"
 #include "platform/passwordfield.h"
+#include "platform/pieces.h"
 #include "platform/savefile.h"
 #include "protected/codec.h"
 #include "protected/strong.h"
@@ -808,6 +809,15 @@ void TEditForm::SatrNumaralandr1Click()
     QTextDocument* doc = Editor->document();
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
+    // The pieces of a long paragraph are lines: each becomes a paragraph.
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (pieces::Continues(block)) {
+            QTextBlockFormat format = block.blockFormat();
+            format.clearProperty(pieces::kContinuesParagraph);
+            cursor.setPosition(block.position());
+            cursor.setBlockFormat(format);
+        }
+    }
     // Each numbered line ends with a line break, the last one too.
     if (doc->lastBlock().length() > 1) {
         cursor.movePosition(QTextCursor::End);

@@ -3,6 +3,7 @@
 #include "platform/background.h"
 #include "platform/errors.h"
 #include "platform/openfile.h"
+#include "platform/pieces.h"
 #include "platform/rtf/codepage.h"
 #include "platform/rtf/reader.h"
 #include "platform/rtf/writer.h"
@@ -251,6 +252,12 @@ namespace {
 // on painting (a 16 MB file takes seconds).
 constexpr qsizetype kReadInBackground = qsizetype(512) << 10;
 
+// Without a page height, Qt's document layout takes INT_MAX/256 pixels for
+// one and slows to a standstill once the text is taller than that (a few
+// thousand paragraphs in a huge font). With one well below it, layout stays
+// linear; the page's margins then add a few pixels every 4 million.
+constexpr qreal kLayoutPageHeight = 4'000'000;
+
 QTextDocument* BuildInBackground(const std::function<QTextDocument*()>& build)
 {
     std::unique_ptr<QTextDocument> doc;
@@ -283,6 +290,7 @@ TRichEdit::Built TRichEdit::BuildDocument(
         doc->setDefaultFont(base);
         doc->setUndoRedoEnabled(false);
         fill(*doc);
+        pieces::Prepare(*doc);
         doc->setUndoRedoEnabled(true);
         doc->setModified(false);
         wrap = WrapFor(doc->toRawText());
@@ -301,6 +309,12 @@ void TRichEdit::InstallDocument(QTextDocument* doc, QTextOption::WrapMode wrap)
     // Set before the document is shown (which lays out what is visible): the
     // control hands its mode to every document it is given.
     setWordWrapMode(wrap);
+    // The control would hand them on only after a first layout without
+    // them: one with quadratic wrapping, at an unbounded page height.
+    QTextOption option = doc->defaultTextOption();
+    option.setWrapMode(wrap);
+    doc->setDefaultTextOption(option);
+    doc->setPageSize(QSizeF(viewport()->width(), kLayoutPageHeight));
     setDocument(doc);
     // A fresh cursor: typing takes the format of the text where it is, not
     // one the control carried over.
@@ -329,13 +343,8 @@ void TRichEdit::AdoptDocument(TRichEdit& from)
     InstallDocument(doc, wrap);
 }
 
-// Without a page height, Qt's document layout takes INT_MAX/256 pixels for
-// one and slows to a standstill once the text is taller than that (a few
-// thousand paragraphs in a huge font). With one well below it, layout stays
-// linear; the page's margins then add a few pixels every 4 million.
 void TRichEdit::KeepLayoutPaged()
 {
-    constexpr qreal kLayoutPageHeight = 4'000'000;
     QSizeF page = document()->pageSize();
     if (page.height() < 0 || page.height() > kLayoutPageHeight) {
         page.setHeight(kLayoutPageHeight);
@@ -459,6 +468,23 @@ void TRichEdit::ScrollTo(int value, const QTextBlock& from)
     bar->setValue(value);
 }
 
+void TRichEdit::keyPressEvent(QKeyEvent* event)
+{
+    const int blocks = document()->blockCount();
+    QTextEdit::keyPressEvent(event);
+    // A paragraph typed into a piece of a long one: Qt gave the new block the
+    // piece's format, yet the text from here on starts a paragraph.
+    QTextCursor cursor = textCursor();
+    if (document()->blockCount() > blocks && cursor.atBlockStart()
+        && pieces::Continues(cursor.block())) {
+        QTextBlockFormat format = cursor.blockFormat();
+        format.clearProperty(pieces::kContinuesParagraph);
+        cursor.joinPreviousEditBlock();
+        cursor.setBlockFormat(format);
+        cursor.endEditBlock();
+    }
+}
+
 void TRichEdit::dragEnterEvent(QDragEnterEvent* event)
 {
     const QMimeData* mime = event->mimeData();
@@ -488,10 +514,35 @@ bool ReadRtfForm(const QMimeData& source, QTextDocument& doc)
         if (!source.hasFormat(type))
             continue;
         const QByteArray bytes = source.data(type);
-        if (bytes.size() <= kMaxDocumentBytes && rtf::Read(bytes, doc) && !doc.isEmpty())
+        if (bytes.size() <= kMaxDocumentBytes && rtf::Read(bytes, doc) && !doc.isEmpty()) {
+            pieces::Prepare(doc);
             return true;
+        }
     }
     return false;
+}
+
+// Plain text with a line too long to lay out at once, in the format where it
+// goes, held in pieces; anything else is left to Qt.
+bool ReadLongPlainForm(const QMimeData& source, QTextDocument& doc, const QTextCursor& at)
+{
+    if (!source.hasText() || source.hasHtml())
+        return false;
+    QString text = source.text();
+    qsizetype line = 0;
+    if (std::none_of(text.cbegin(), text.cend(), [&line](QChar c) {
+            line = c == QLatin1Char('\n') ? 0 : line + 1;
+            return line > pieces::kMaxPiece;
+        }))
+        return false;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QTextCursor cursor(&doc);
+    QTextBlockFormat paragraph = at.blockFormat();
+    paragraph.clearProperty(pieces::kContinuesParagraph);
+    cursor.setBlockFormat(paragraph);
+    cursor.insertText(text, at.charFormat());
+    pieces::Prepare(doc);
+    return true;
 }
 
 // Qt's forms of a copied selection, with RTF beside them. Like Qt's, the RTF
@@ -506,6 +557,12 @@ public:
               selection.document()->findBlock(selection.selectionStart()).blockFormat())
         , m_font(font)
     {
+        m_firstParagraph.clearProperty(pieces::kContinuesParagraph);
+        const QTextDocument& doc = *selection.document();
+        for (QTextBlock block = doc.findBlock(selection.selectionStart()).next();
+             block.isValid() && block.position() <= selection.selectionEnd() && !m_joinsPieces;
+             block = block.next())
+            m_joinsPieces = pieces::Continues(block);
     }
 
     QStringList formats() const override { return m_qtForms->formats() << RtfTypes().constFirst(); }
@@ -513,11 +570,24 @@ public:
 protected:
     QVariant retrieveData(const QString& type, QMetaType) const override
     {
+        // Pieces of a long paragraph go out joined, as the paragraph they are.
+        if (m_joinsPieces && type == QLatin1String("text/plain"))
+            return pieces::JoinedText(Selected(), QStringLiteral("\n"))
+                .remove(QChar::ObjectReplacementCharacter);
         if (type != RtfTypes().constFirst())
             return m_qtForms->hasFormat(type) ? QVariant(m_qtForms->data(type)) : QVariant();
-        if (m_rtf.isNull()) {
+        if (m_rtf.isNull())
+            m_rtf = rtf::Write(Selected());
+        return m_rtf;
+    }
+
+private:
+    const QTextDocument& Selected() const
+    {
+        if (m_doc == nullptr) {
+            m_doc = std::make_unique<QTextDocument>();
+            QTextDocument& doc = *m_doc;
             // Text without a font of its own is in the editor's font.
-            QTextDocument doc;
             doc.setUndoRedoEnabled(false);
             doc.setDefaultFont(m_font);
             QTextCursor cursor(&doc);
@@ -526,16 +596,16 @@ protected:
             // the first one copied has its own.
             cursor.setPosition(0);
             cursor.setBlockFormat(m_firstParagraph);
-            m_rtf = rtf::Write(doc);
         }
-        return m_rtf;
+        return *m_doc;
     }
 
-private:
     std::unique_ptr<QMimeData> m_qtForms;
     QTextDocumentFragment m_selection;
     QTextBlockFormat m_firstParagraph;
     QFont m_font;
+    bool m_joinsPieces = false;
+    mutable std::unique_ptr<QTextDocument> m_doc;
     mutable QByteArray m_rtf;
 };
 
@@ -552,26 +622,28 @@ void TRichEdit::insertFromMimeData(const QMimeData* source)
 {
     if (source == nullptr || isReadOnly())
         return;
+    QTextCursor cursor = textCursor();
     QTextDocument pasted;
     pasted.setUndoRedoEnabled(false);
-    if (!ReadRtfForm(*source, pasted)) {
+    if (!ReadRtfForm(*source, pasted) && !ReadLongPlainForm(*source, pasted, cursor)) {
         QTextEdit::insertFromMimeData(source);
         return;
     }
     // The reader ends the document at its last \par, so a paragraph copied
     // whole comes with its break and a piece of a line goes in inline.
-    QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     const int start = cursor.position();
-    const bool ownFirstParagraph = cursor.atBlockStart();
-    const QTextBlockFormat after = cursor.blockFormat();
+    const bool ownFirstParagraph = cursor.atBlockStart() && !pieces::Continues(cursor.block());
+    QTextBlockFormat after = cursor.blockFormat();
     cursor.insertFragment(QTextDocumentFragment(&pasted));
     if (pasted.blockCount() > 1) {
         // Qt leaves the first pasted paragraph in the format of the one it
         // went into and gives the text after the paste the format of the last
         // pasted one. As in a word processor, the text after the paste keeps
         // its own, and a pasted paragraph that starts one of ours keeps its own.
+        // That text now follows the last pasted piece or paragraph.
+        after.setProperty(pieces::kContinuesParagraph, pieces::Continues(pasted.lastBlock()));
         cursor.setBlockFormat(after);
         if (ownFirstParagraph) {
             QTextCursor first(document());
@@ -617,15 +689,7 @@ QString TRichEdit::Text() const
 
 QString TRichEdit::TextWithLineEnds(const QString& lineEnd) const
 {
-    QString text;
-    text.reserve(document()->characterCount() + document()->blockCount());
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (block != document()->begin())
-            text += lineEnd;
-        text += block.text();
-    }
-    text.replace(QChar::LineSeparator, lineEnd);
-    return text;
+    return pieces::JoinedText(*document(), lineEnd);
 }
 
 void TRichEdit::SetText(const QString& text)
@@ -713,7 +777,19 @@ void TRichEdit::SetSelAttributes(const QFont& font, const QColor& color)
 
 void TRichEdit::SetParagraphAlignment(Qt::Alignment alignment)
 {
-    setAlignment(alignment);
+    // A paragraph held in pieces is aligned as one.
+    QTextCursor cursor = textCursor();
+    QTextBlock first = document()->findBlock(cursor.selectionStart());
+    while (pieces::Continues(first))
+        first = first.previous();
+    QTextBlock last = document()->findBlock(cursor.selectionEnd());
+    while (pieces::Continues(last.next()))
+        last = last.next();
+    cursor.setPosition(first.position());
+    cursor.setPosition(last.position(), QTextCursor::KeepAnchor);
+    QTextBlockFormat format;
+    format.setAlignment(alignment);
+    cursor.mergeBlockFormat(format);
 }
 
 bool TRichEdit::WordWrap() const
@@ -839,13 +915,18 @@ bool TRichEdit::HasFormatting() const
         const Qt::Alignment align = format.alignment() & Qt::AlignHorizontal_Mask;
         if (align == Qt::AlignLeft || align == Qt::AlignLeading)
             format.clearProperty(QTextFormat::BlockAlignment);
+        format.clearProperty(pieces::kContinuesParagraph);
+        return format.properties().isEmpty();
+    };
+    const auto plain = [](QTextCharFormat format) {
+        format.clearProperty(pieces::kMarkRun);
         return format.properties().isEmpty();
     };
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (!leftOnly(block.blockFormat()) || !block.charFormat().properties().isEmpty())
+        if (!leftOnly(block.blockFormat()) || !plain(block.charFormat()))
             return true;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (!it.fragment().charFormat().properties().isEmpty())
+            if (!plain(it.fragment().charFormat()))
                 return true;
         }
     }

@@ -1,5 +1,7 @@
 #include "platform/rtf/writer.h"
 
+#include "platform/pieces.h"
+
 #include "platform/rtf/codepage.h"
 
 #include <QColor>
@@ -144,28 +146,37 @@ public:
     }
 
 private:
+    // The pieces of a long paragraph make one paragraph.
     void WriteBlock(QByteArray& out, const QTextBlock& block)
     {
-        out.append("\\pard");
-        const Qt::Alignment align = block.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
-        if (align & Qt::AlignHCenter)
-            out.append("\\qc");
-        else if (align & Qt::AlignRight)
-            out.append("\\qr");
-        else if (align & Qt::AlignJustify)
-            out.append("\\qj");
+        if (!pieces::Continues(block)) {
+            out.append("\\pard");
+            const Qt::Alignment align = block.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+            if (align & Qt::AlignHCenter)
+                out.append("\\qc");
+            else if (align & Qt::AlignRight)
+                out.append("\\qr");
+            else if (align & Qt::AlignJustify)
+                out.append("\\qj");
+            m_lastStyle.clear();
+        }
         bool wroteText = false;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            out.append(StyleAt(fragment));
+            // Formats that differ only in what is not written write nothing new.
+            const QByteArray& style = StyleAt(fragment);
+            if (style != m_lastStyle)
+                out.append(style);
+            m_lastStyle = style;
             AppendEscaped(out, fragment.text());
             wroteText = true;
         }
-        if (!wroteText)
+        if (!wroteText && m_lastStyle.isEmpty())
             out.append(StyleAt(block));
-        out.append("\\par\r\n");
+        if (!pieces::Continues(block.next()))
+            out.append("\\par\r\n");
     }
 
     static void WriteStyle(QByteArray& out, const Style& s)
@@ -259,6 +270,7 @@ private:
     std::vector<QColor> m_colors;
     QHash<QRgb, int> m_colorIndex;
     std::vector<QByteArray> m_styles;
+    QByteArray m_lastStyle; // the one in force in the paragraph being written
 };
 
 } // namespace
