@@ -470,6 +470,19 @@ void TRichEdit::ScrollTo(int value, const QTextBlock& from)
 
 void TRichEdit::keyPressEvent(QKeyEvent* event)
 {
+    // The break between two pieces is not text: Backspace and Delete there
+    // take the character beyond it.
+    QTextCursor at = textCursor();
+    if (!at.hasSelection() && event->modifiers() == Qt::NoModifier) {
+        const bool back = event->key() == Qt::Key_Backspace && at.atBlockStart()
+            && pieces::Continues(at.block());
+        const bool forward = event->key() == Qt::Key_Delete && at.atBlockEnd()
+            && pieces::Continues(at.block().next());
+        if (back || forward) {
+            at.movePosition(back ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter);
+            setTextCursor(at);
+        }
+    }
     const int blocks = document()->blockCount();
     QTextEdit::keyPressEvent(event);
     // A paragraph typed into a piece of a long one: Qt gave the new block the

@@ -1,0 +1,53 @@
+// Reads arbitrary bytes into a shown editor and lays the whole document out,
+// as opening a file and scrolling to its end would: no input may hang the
+// layout (the run's per-input time-out catches that), and the text read
+// must come back from what is written.
+#include "platform/pieces.h"
+#include "platform/richedit.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QDebug>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <cstdlib>
+
+namespace {
+TRichEdit* g_edit = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(*argc, *argv);
+    static TRichEdit edit;
+    edit.resize(500, 300);
+    edit.show();
+    g_edit = &edit;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    TRichEdit& edit = *g_edit;
+    // Both wrap modes lay text out their own way.
+    edit.SetWordWrap(size % 2 == 0);
+    edit.LoadBytes(bytes);
+    QTextDocument& doc = *edit.document();
+    (void)doc.documentLayout()->blockBoundingRect(doc.lastBlock());
+    QApplication::processEvents();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (block.length() - 1 > pieces::kMaxPiece)
+            std::abort();
+    }
+    const QString text = edit.Text();
+    edit.LoadBytes(edit.SaveBytes());
+    if (edit.Text() != text) {
+        qWarning("read:    %s", text.toUtf8().toHex(' ').constData());
+        qWarning("re-read: %s", edit.Text().toUtf8().toHex(' ').constData());
+        std::abort();
+    }
+    return 0;
+}
