@@ -273,7 +273,7 @@ void TEditForm::CreateMenus()
     // meant for the text must not go on into the password.
     for (const auto& [item, save] : { std::pair { Save1, &TEditForm::Save1Click },
              std::pair { Saveas1, &TEditForm::Saveas1Click } }) {
-        OnTriggered(item, this, [this, save] {
+        OnTriggered(item, this, [this, save = save] {
             const auto back = qScopeGuard([this] { Editor->setFocus(Qt::OtherFocusReason); });
             (this->*save)();
         });
