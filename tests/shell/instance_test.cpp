@@ -198,6 +198,12 @@ protected:
         g_accepts = 0;
         ASSERT_TRUE(instance.Listen([this](const QStringList& files) { received << files; }));
     }
+    // A start is done once its "!" is sent; the program reads it on a later
+    // turn of its loop.
+    bool Arrived(qsizetype count)
+    {
+        return QTest::qWaitFor([&] { return received.size() >= count; }, 10000);
+    }
     void TearDown() override
     {
         g_acceptError = 0;
@@ -351,6 +357,7 @@ TEST_F(RunningProgram, IdleStartsAreServedAFewAtATime)
         [] { return SingleInstance::SendToRunning({ QStringLiteral("/belgeler/mektup.txt") }); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return Ready(handed); }, 20000));
     EXPECT_EQ(handed.get(), SingleInstance::Handed::Delivered);
+    EXPECT_TRUE(Arrived(1));
     EXPECT_EQ(received, QList<QStringList> { { QStringLiteral("/belgeler/mektup.txt") } });
 }
 
@@ -370,7 +377,7 @@ TEST_P(AcceptFailing, RestsThenServes)
     g_acceptError = 0;
     ASSERT_TRUE(QTest::qWaitFor([&] { return start.Listen() == RawStart::Heard::Taken; }, 10000));
     ASSERT_TRUE(start.Send("!"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 10000));
+    EXPECT_TRUE(Arrived(1));
     EXPECT_EQ(received, QList<QStringList> { { QStringLiteral("/a.txt") } });
 }
 
@@ -406,7 +413,7 @@ TEST_P(DescriptorsShort, StartsWaitAndTheRestIsKept)
     limit.Restore();
     ASSERT_TRUE(QTest::qWaitFor([&] { return start.Listen() == RawStart::Heard::Taken; }, 10000));
     ASSERT_TRUE(start.Send("!"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 10000));
+    EXPECT_TRUE(Arrived(1));
     EXPECT_EQ(received, QList<QStringList> { { QStringLiteral("/a.txt") } });
 }
 
@@ -437,6 +444,7 @@ TEST_F(RunningProgram, BurstOfStartsAllDeliver)
         60000));
     for (auto& result : handed)
         EXPECT_EQ(result.get(), SingleInstance::Handed::Delivered);
+    EXPECT_TRUE(Arrived(kStarts));
     QStringList arrived;
     for (const QStringList& files : received)
         arrived << files;
@@ -474,6 +482,7 @@ TEST_F(RunningProgram, FullQueueIsWaitedOut)
     ::close(blocker);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Ready(handed); }, 20000));
     EXPECT_EQ(handed.get(), SingleInstance::Handed::Delivered);
+    EXPECT_TRUE(Arrived(1));
     EXPECT_EQ(received, QList<QStringList> { { QStringLiteral("/a.txt") } });
 }
 
