@@ -1,5 +1,6 @@
 #include "shell/instance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,10 +9,19 @@
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
 
+#include <dirent.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -20,6 +30,8 @@
 namespace {
 
 constexpr int kTimeoutMs = 3000;
+// How long the listener rests when accepting fails for want of resources.
+constexpr int kRestMs = 500;
 constexpr char kMagic[4] = { 'Y', 'Z', 'H', '1' };
 constexpr qsizetype kHeader = 8;
 
@@ -100,8 +112,18 @@ Connection Connect(int fd, const QString& path)
     sockaddr_un address;
     if (!AddressOf(path, &address))
         return Connection::NoAnswer;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-        return Connection::Made;
+    // EAGAIN is a full listen queue: a program busy with a burst of starts,
+    // which is there all the same. A few tries within the time-out.
+    const QDeadlineTimer deadline(kTimeoutMs);
+    std::chrono::nanoseconds rest = std::chrono::milliseconds(5);
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            return Connection::Made;
+        if (errno != EAGAIN || deadline.hasExpired())
+            break;
+        std::this_thread::sleep_for(std::min(rest, deadline.remainingTimeAsDuration()));
+        rest = std::min<std::chrono::nanoseconds>(rest * 2, std::chrono::milliseconds(100));
+    }
     if (errno == ENOENT || errno == ECONNREFUSED)
         return Connection::Nobody;
     if (errno == EINPROGRESS && WaitFor(fd, POLLOUT)) {
@@ -112,7 +134,7 @@ Connection Connect(int fd, const QString& path)
                 : error == ECONNREFUSED ? Connection::Nobody
                                         : Connection::NoAnswer;
     }
-    // EAGAIN: a full queue, a program too busy to accept.
+    // EAGAIN still: a program too busy to accept all this while.
     return Connection::NoAnswer;
 }
 
@@ -142,6 +164,35 @@ bool Refused(const QString& path)
     const Connection connection = Connect(fd, path);
     ::close(fd);
     return connection == Connection::Nobody;
+}
+
+// How many more descriptors the process may open: the numbers below the
+// soft limit not in use. A table too full to list itself has none left.
+long FreeDescriptors()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY
+        || limit.rlim_cur > rlim_t(LONG_MAX))
+        return LONG_MAX;
+    DIR* const folder = ::opendir("/proc/self/fd");
+    if (folder == nullptr)
+        return errno == EMFILE || errno == ENFILE ? 0 : LONG_MAX;
+    long free = long(limit.rlim_cur);
+    while (const dirent* entry = ::readdir(folder)) {
+        char* end = nullptr;
+        const long number = std::strtol(entry->d_name, &end, 10);
+        if (end != entry->d_name && *end == '\0' && number < long(limit.rlim_cur))
+            --free;
+    }
+    ::closedir(folder);
+    return free + 1; // the listing's own descriptor
+}
+
+// Accepting failed for want of something that will still be wanting on the
+// next try; only these few say that one connection alone was the trouble.
+bool AcceptFailureRepeats(int error)
+{
+    return error != EINTR && error != ECONNABORTED && error != EPROTO && error != EPERM;
 }
 
 } // namespace
@@ -200,6 +251,7 @@ Parsed Decode(const QByteArray& bytes, QStringList* files, qsizetype* used)
 
 struct SingleInstance::Client {
     QSocketNotifier* notifier = nullptr;
+    QDeadlineTimer deadline { SingleInstance::kClientDeadlineMs };
     QByteArray bytes;
     QStringList files;
     bool answered = false;
@@ -208,6 +260,10 @@ struct SingleInstance::Client {
 SingleInstance::SingleInstance(QObject* parent)
     : QObject(parent)
 {
+    m_resume.setSingleShot(true);
+    connect(&m_resume, &QTimer::timeout, this, [this] { Settle(); });
+    m_expiry.setSingleShot(true);
+    connect(&m_expiry, &QTimer::timeout, this, [this] { Expire(); });
 }
 
 SingleInstance::~SingleInstance()
@@ -276,7 +332,8 @@ bool SingleInstance::Listen(std::function<void(const QStringList&)> open)
         ::close(fd);
         return false;
     }
-    if (::chmod(address.sun_path, 0600) != 0 || ::listen(fd, 16) != 0) {
+    // A burst of starts (a file manager opening many files) queues whole.
+    if (::chmod(address.sun_path, 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         ::close(fd);
         QFile::remove(path);
         return false;
@@ -290,12 +347,20 @@ bool SingleInstance::Listen(std::function<void(const QStringList&)> open)
 
 void SingleInstance::Accept()
 {
-    for (;;) {
+    while (m_clients.size() < kMaxClients) {
+        if (FreeDescriptors() < kReservedDescriptors) {
+            Pause();
+            return;
+        }
         const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
-            if (errno == EINTR)
-                continue;
-            return; // none left waiting
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                break; // none left waiting
+            if (AcceptFailureRepeats(errno)) {
+                Pause();
+                return;
+            }
+            continue;
         }
         if (!SameUser(fd)) {
             ::close(fd);
@@ -303,9 +368,52 @@ void SingleInstance::Accept()
         }
         auto client = std::make_unique<Client>();
         client->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        connect(client->notifier, &QSocketNotifier::activated, this, [this, fd] { Receive(fd); });
+        connect(client->notifier, &QSocketNotifier::activated, this, [this, fd] {
+            Receive(fd);
+            Settle();
+        });
         m_clients[fd] = std::move(client);
     }
+    Settle();
+}
+
+void SingleInstance::Pause()
+{
+    // Those waiting stay in the queue; the notifier stays off, as the
+    // queue would wake it at once, again and again.
+    m_resume.start(kRestMs);
+    Settle();
+}
+
+void SingleInstance::Settle()
+{
+    if (m_accepting != nullptr)
+        m_accepting->setEnabled(m_clients.size() < kMaxClients && !m_resume.isActive());
+    if (m_clients.empty()) {
+        m_expiry.stop();
+        return;
+    }
+    qint64 next = std::numeric_limits<qint64>::max();
+    for (const auto& [fd, client] : m_clients)
+        next = std::min(next, client->deadline.remainingTime());
+    m_expiry.start(int(std::clamp<qint64>(next, 0, kClientDeadlineMs)));
+}
+
+void SingleInstance::Expire()
+{
+    std::vector<int> late;
+    for (const auto& [fd, client] : m_clients)
+        if (client->deadline.hasExpired())
+            late.push_back(fd);
+    for (const int fd : late) {
+        // What arrived just now still counts: a "!" already sent must not
+        // be lost.
+        Receive(fd);
+        const auto found = m_clients.find(fd);
+        if (found != m_clients.end() && found->second->deadline.hasExpired())
+            Drop(fd);
+    }
+    Settle();
 }
 
 void SingleInstance::Drop(int fd)
@@ -319,6 +427,8 @@ void SingleInstance::Drop(int fd)
     found->second->notifier->deleteLater();
     ::close(fd);
     m_clients.erase(found);
+    // A descriptor is free again: the listener need not rest any longer.
+    m_resume.stop();
 }
 
 void SingleInstance::Receive(int fd)
@@ -356,6 +466,7 @@ void SingleInstance::Receive(int fd)
         case handover::Parsed::Complete:
             client.bytes.remove(0, used);
             client.answered = true;
+            client.deadline.setRemainingTime(kClientDeadlineMs);
             if (::send(fd, "+", 1, MSG_NOSIGNAL) != 1) {
                 Drop(fd);
                 return;

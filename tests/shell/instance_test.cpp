@@ -4,17 +4,47 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <future>
+#include <latch>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+// The program's accepts pass through here, to be counted, or failed with
+// the error a test asks for.
+namespace {
+std::atomic<int> g_accepts { 0 };
+std::atomic<int> g_acceptError { 0 };
+} // namespace
+
+extern "C" int accept4(int fd, sockaddr* address, socklen_t* size, int flags)
+{
+    ++g_accepts;
+    if (const int error = g_acceptError.load()) {
+        errno = error;
+        return -1;
+    }
+    using Accept4 = int (*)(int, sockaddr*, socklen_t*, int);
+    static const auto real = reinterpret_cast<Accept4>(::dlsym(RTLD_NEXT, "accept4"));
+    return real(fd, address, size, flags);
+}
 
 namespace {
 
@@ -57,17 +87,24 @@ TEST(CommandLine, FilesWaitForAnOpenDialog)
     EXPECT_TRUE(QTest::qWaitFor([&] { return p.WindowCount() == 1; }, 5000));
 }
 
+sockaddr_un AddressOf(const QString& path)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    EXPECT_LT(static_cast<size_t>(native.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, native.constData(),
+        std::min(static_cast<size_t>(native.size()), sizeof address.sun_path - 1));
+    return address;
+}
+
 // Leaves a socket file behind as a crashed program would.
 void MakeStaleSocket(const QString& path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(path);
-    ASSERT_LT(static_cast<size_t>(native.size()), sizeof address.sun_path);
-    std::memcpy(address.sun_path, native.constData(), static_cast<size_t>(native.size()));
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const sockaddr_un address = AddressOf(path);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
     ASSERT_TRUE(QFile::exists(path));
 }
@@ -138,11 +175,8 @@ TEST_F(SecondInstance, BusyProgramKeepsItsSocket)
     const QString path = SingleInstance::SocketPath();
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(path);
-    std::memcpy(address.sun_path, native.constData(), static_cast<size_t>(native.size()));
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const sockaddr_un address = AddressOf(path);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(fd, 8), 0); // listens, never accepts: busy
 
     EXPECT_EQ(SingleInstance::SendToRunning({ QStringLiteral("/tmp/a.txt") }),
@@ -151,6 +185,305 @@ TEST_F(SecondInstance, BusyProgramKeepsItsSocket)
     EXPECT_FALSE(second.Listen([](const QStringList&) {}));
     EXPECT_TRUE(QFile::exists(path));
     ::close(fd);
+}
+
+// The running program's side, keeping what each start hands over.
+class RunningProgram : public SecondInstance {
+protected:
+    SingleInstance instance;
+    QList<QStringList> received;
+    void SetUp() override
+    {
+        SecondInstance::SetUp();
+        g_accepts = 0;
+        ASSERT_TRUE(instance.Listen([this](const QStringList& files) { received << files; }));
+    }
+    // A start is done once its "!" is sent; the program reads it on a later
+    // turn of its loop.
+    bool Arrived(qsizetype count)
+    {
+        return QTest::qWaitFor([&] { return received.size() >= count; }, 10000);
+    }
+    void TearDown() override
+    {
+        g_acceptError = 0;
+        SecondInstance::TearDown();
+    }
+};
+
+// A start speaking the hand-over by hand, one part at a time.
+class RawStart {
+public:
+    RawStart()
+        : m_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0))
+    {
+        const sockaddr_un address = AddressOf(SingleInstance::SocketPath());
+        connected = m_fd >= 0
+            && ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawStart() { ::close(m_fd); }
+    RawStart(const RawStart&) = delete;
+    RawStart& operator=(const RawStart&) = delete;
+
+    bool Send(const QByteArray& bytes)
+    {
+        return ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+    enum class Heard { Nothing, Taken, HungUp };
+    // What the program said since the last look.
+    Heard Listen()
+    {
+        char answer = 0;
+        const ssize_t got = ::recv(m_fd, &answer, 1, MSG_DONTWAIT);
+        if (got == 1 && answer == '+')
+            return Heard::Taken;
+        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Heard::Nothing
+                                                                    : Heard::HungUp;
+    }
+
+    bool connected = false;
+
+private:
+    int m_fd;
+};
+
+int OpenDescriptors()
+{
+    const std::filesystem::directory_iterator entries("/proc/self/fd");
+    return int(std::distance(begin(entries), end(entries)));
+}
+
+// Lowers the soft descriptor limit so that `spare` numbers stay free below
+// it, for as long as it lives.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(int spare)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit lowered = m_saved;
+        int free = 0;
+        for (int number = 0;; ++number)
+            if (::fcntl(number, F_GETFD) == -1 && free++ == spare) {
+                lowered.rlim_cur = rlim_t(number);
+                break;
+            }
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    }
+    ~DescriptorLimit() { Restore(); }
+    void Restore() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    static int Spare()
+    {
+        rlimit limit {};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        int free = 0;
+        for (int number = 0; rlim_t(number) < limit.rlim_cur; ++number)
+            free += ::fcntl(number, F_GETFD) == -1 ? 1 : 0;
+        return free;
+    }
+
+private:
+    rlimit m_saved {};
+};
+
+template <typename T> bool Ready(const std::future<T>& result)
+{
+    return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+// A start that stalls keeps its place for a moment only: the program hangs
+// up on it, and what it sent is not opened.
+struct StallCase {
+    const char* name;
+    std::function<void(RawStart&)> stall;
+};
+
+void PrintTo(const StallCase& stall, std::ostream* out)
+{
+    *out << stall.name;
+}
+
+class Stalling : public RunningProgram, public ::testing::WithParamInterface<StallCase> { };
+
+TEST_P(Stalling, IsHungUpOn)
+{
+    RawStart start;
+    ASSERT_TRUE(start.connected);
+    GetParam().stall(start);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return start.Listen() == RawStart::Heard::HungUp; },
+        20 * SingleInstance::kClientDeadlineMs));
+    EXPECT_TRUE(received.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondInstance, Stalling,
+    ::testing::Values(StallCase { "Silent", [](RawStart&) {} },
+        StallCase { "HalfAMessage",
+            [](RawStart& s) {
+                ASSERT_TRUE(s.Send(handover::Encode({ QStringLiteral("/a.txt") }).left(10)));
+            } },
+        StallCase { "NeverConfirms",
+            [](RawStart& s) {
+                ASSERT_TRUE(s.Send(handover::Encode({ QStringLiteral("/a.txt") })));
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return s.Listen() == RawStart::Heard::Taken; }, 10000));
+            } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Starts that connect and say nothing, more of them than are served at
+// once: the rest wait their turn in the queue rather than take descriptors,
+// all are hung up on in the end, and a real start then gets through.
+TEST_F(RunningProgram, IdleStartsAreServedAFewAtATime)
+{
+    const int before = OpenDescriptors();
+    constexpr int kIdle = int(SingleInstance::kMaxClients) + 8;
+    std::vector<std::unique_ptr<RawStart>> idle;
+    for (int i = 0; i < kIdle; ++i) {
+        idle.push_back(std::make_unique<RawStart>());
+        ASSERT_TRUE(idle.back()->connected) << i;
+    }
+    int most = 0;
+    std::vector<bool> hungUp(kIdle, false);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            most = std::max(most, OpenDescriptors());
+            for (int i = 0; i < kIdle; ++i)
+                hungUp[size_t(i)]
+                    = hungUp[size_t(i)] || idle[size_t(i)]->Listen() == RawStart::Heard::HungUp;
+            return std::all_of(hungUp.begin(), hungUp.end(), [](bool h) { return h; });
+        },
+        20 * SingleInstance::kClientDeadlineMs));
+    EXPECT_LE(most - before, kIdle + int(SingleInstance::kMaxClients));
+
+    auto handed = std::async(std::launch::async,
+        [] { return SingleInstance::SendToRunning({ QStringLiteral("/belgeler/mektup.txt") }); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ready(handed); }, 20000));
+    EXPECT_EQ(handed.get(), SingleInstance::Handed::Delivered);
+    EXPECT_TRUE(Arrived(1));
+    EXPECT_EQ(received, QList<QStringList> { { QStringLiteral("/belgeler/mektup.txt") } });
+}
+
+// However accepting fails for want of resources, the program waits rather
+// than try again at once, and serves the start waiting once it can.
+class AcceptFailing : public RunningProgram, public ::testing::WithParamInterface<int> { };
+
+TEST_P(AcceptFailing, RestsThenServes)
+{
+    g_acceptError = GetParam();
+    RawStart start;
+    ASSERT_TRUE(start.connected);
+    ASSERT_TRUE(start.Send(handover::Encode({ QStringLiteral("/a.txt") })));
+    QTest::qWait(1000);
+    EXPECT_LT(g_accepts, 10) << "accepting again and again";
+
+    g_acceptError = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start.Listen() == RawStart::Heard::Taken; }, 10000));
+    ASSERT_TRUE(start.Send("!"));
+    EXPECT_TRUE(Arrived(1));
+    EXPECT_EQ(received, QList<QStringList> { { QStringLiteral("/a.txt") } });
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondInstance, AcceptFailing,
+    ::testing::Values(EMFILE, ENFILE, ENOBUFS, ENOMEM),
+    [](const auto& info) { return std::string(strerrorname_np(info.param)); });
+
+// With descriptors short, starts wait: what is left stays for saving and
+// dialogs, the listener does not spin, and the start is served once
+// descriptors are back.
+class DescriptorsShort : public RunningProgram, public ::testing::WithParamInterface<int> { };
+
+TEST_P(DescriptorsShort, StartsWaitAndTheRestIsKept)
+{
+    QTemporaryDir docs;
+    RawStart start;
+    ASSERT_TRUE(start.connected);
+    ASSERT_TRUE(start.Send(handover::Encode({ QStringLiteral("/a.txt") })));
+    std::vector<std::unique_ptr<RawStart>> idle;
+    for (int i = 0; i < 5; ++i)
+        idle.push_back(std::make_unique<RawStart>());
+
+    DescriptorLimit limit(GetParam());
+    QTest::qWait(1000);
+    EXPECT_LT(g_accepts, 10) << "accepting again and again";
+    EXPECT_EQ(DescriptorLimit::Spare(), GetParam());
+    if (GetParam() > 0) {
+        QSaveFile saved(docs.filePath(QStringLiteral("kayıt.txt")));
+        EXPECT_TRUE(
+            saved.open(QIODevice::WriteOnly) && saved.write("metin") == 5 && saved.commit());
+    }
+
+    limit.Restore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start.Listen() == RawStart::Heard::Taken; }, 10000));
+    ASSERT_TRUE(start.Send("!"));
+    EXPECT_TRUE(Arrived(1));
+    EXPECT_EQ(received, QList<QStringList> { { QStringLiteral("/a.txt") } });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SecondInstance, DescriptorsShort, ::testing::Values(0, 3), [](const auto& info) {
+        return info.param == 0 ? std::string("NoneLeft") : std::string("AFewLeft");
+    });
+
+// Many starts at once (a file manager opening a selection) while the
+// program is busy: each hands over its file, and each file arrives once.
+TEST_F(RunningProgram, BurstOfStartsAllDeliver)
+{
+    constexpr int kStarts = 30;
+    std::latch ready(kStarts + 1);
+    std::vector<std::future<SingleInstance::Handed>> handed;
+    QStringList sent;
+    for (int i = 0; i < kStarts; ++i) {
+        sent << QStringLiteral("/belgeler/c%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+        handed.push_back(std::async(std::launch::async, [&ready, file = sent.last()] {
+            ready.arrive_and_wait();
+            return SingleInstance::SendToRunning({ file });
+        }));
+    }
+    ready.arrive_and_wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // busy: nothing accepted
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(handed.begin(), handed.end(), Ready<SingleInstance::Handed>); },
+        60000));
+    for (auto& result : handed)
+        EXPECT_EQ(result.get(), SingleInstance::Handed::Delivered);
+    EXPECT_TRUE(Arrived(kStarts));
+    QStringList arrived;
+    for (const QStringList& files : received)
+        arrived << files;
+    arrived.sort();
+    EXPECT_EQ(arrived, sent);
+}
+
+// A program whose listen queue is full for a moment is waited for, not
+// taken for absent. (Its socket is set aside while one that accepts nothing
+// and has a full queue holds the name, then comes back.)
+TEST_F(RunningProgram, FullQueueIsWaitedOut)
+{
+    const QString path = SingleInstance::SocketPath();
+    const QString aside = path + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::rename(path, aside));
+    const int blocker = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = AddressOf(path);
+    ASSERT_EQ(::bind(blocker, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(blocker, 0), 0);
+    std::vector<std::unique_ptr<RawStart>> queued;
+    do
+        queued.push_back(std::make_unique<RawStart>());
+    while (queued.back()->connected && queued.size() < 64);
+    ASSERT_FALSE(queued.back()->connected) << "the queue never filled";
+
+    std::latch started(2);
+    auto handed = std::async(std::launch::async, [&started] {
+        started.arrive_and_wait();
+        return SingleInstance::SendToRunning({ QStringLiteral("/a.txt") });
+    });
+    started.arrive_and_wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()), 0);
+    ::close(blocker);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ready(handed); }, 20000));
+    EXPECT_EQ(handed.get(), SingleInstance::Handed::Delivered);
+    EXPECT_TRUE(Arrived(1));
+    EXPECT_EQ(received, QList<QStringList> { { QStringLiteral("/a.txt") } });
 }
 
 // File names of any shape arrive exactly, line breaks included.
