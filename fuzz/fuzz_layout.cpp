@@ -43,10 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     const QString text = edit.Text();
-    edit.LoadBytes(edit.SaveBytes());
-    if (edit.Text() != text) {
-        qWarning("read:    %s", text.toUtf8().toHex(' ').constData());
-        qWarning("re-read: %s", edit.Text().toUtf8().toHex(' ').constData());
+    // Written back the way Kaydet would: plain text as plain text.
+    edit.LoadBytes(edit.PlainForm() ? edit.SavePlainBytes() : edit.SaveBytes());
+    const QString back = edit.Text();
+    if (back != text) {
+        qsizetype at = 0;
+        while (at < text.size() && at < back.size() && text[at] == back[at])
+            ++at;
+        qWarning("lengths %lld and %lld, first difference at %lld:", qlonglong(text.size()),
+            qlonglong(back.size()), qlonglong(at));
+        qWarning("read:    %s", text.mid(at, 8).toUtf8().toHex(' ').constData());
+        qWarning("re-read: %s", back.mid(at, 8).toUtf8().toHex(' ').constData());
         std::abort();
     }
     return 0;

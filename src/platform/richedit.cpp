@@ -381,18 +381,24 @@ void TRichEdit::WatchView()
 // The event is the viewport's: it has its new size already.
 void TRichEdit::resizeEvent(QResizeEvent* event)
 {
-    // Resizes in a row (a border being dragged) keep the place the first one
+    Rewrap(event->oldSize().isValid() ? event->oldSize().height() : viewport()->height(),
+        event->size().width() != event->oldSize().width(),
+        [this, event] { QTextEdit::resizeEvent(event); });
+}
+
+void TRichEdit::Rewrap(int viewHeight, bool moves, const std::function<void()>& change)
+{
+    // Rewraps in a row (a border being dragged) keep the place the first one
     // started from; they lay out nothing more at once while it is pending.
     const bool pending = m_viewAnchor.has_value();
     if (!pending)
-        m_viewAnchor = ViewAnchorNow(
-            event->oldSize().isValid() ? event->oldSize().height() : viewport()->height());
-    // Rewrapped at a new width, the text moves under a scroll offset that
-    // stays. Kept, Qt would lay out everything above that offset at the new
-    // width only to show a place the view is about to leave.
-    if (event->size().width() != event->oldSize().width())
+        m_viewAnchor = ViewAnchorNow(viewHeight);
+    // Rewrapped, the text moves under a scroll offset that stays. Kept, Qt
+    // would lay out everything above that offset anew only to show a place
+    // the view is about to leave.
+    if (moves)
         verticalScrollBar()->setValue(0);
-    QTextEdit::resizeEvent(event);
+    change();
     KeepLayoutPaged();
     InvalidateLines();
     m_laidOutTo = 0;
@@ -812,9 +818,10 @@ bool TRichEdit::WordWrap() const
 
 void TRichEdit::SetWordWrap(bool wrap)
 {
-    setLineWrapMode(wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
-    KeepLayoutPaged();
-    InvalidateLines();
+    const QTextEdit::LineWrapMode mode = wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap;
+    if (mode == lineWrapMode())
+        return;
+    Rewrap(viewport()->height(), true, [this, mode] { setLineWrapMode(mode); });
 }
 
 void TRichEdit::SetScrollBars(ScrollStyle style)

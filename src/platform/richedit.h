@@ -179,6 +179,9 @@ private:
         bool caret;
     };
     void WatchView();
+    // Makes `change`, which rewraps the text, keeping the place in view of a
+    // view `viewHeight` high; `moves` when the text moves under the view.
+    void Rewrap(int viewHeight, bool moves, const std::function<void()>& change);
     // The anchor in a view `viewHeight` pixels high.
     ViewAnchor ViewAnchorNow(int viewHeight) const;
     // Lays out at most `chars` more of the text toward the anchor; once it is
