@@ -21,10 +21,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(*argc, *argv);
-    static TRichEdit edit;
-    edit.resize(500, 300);
-    edit.show();
-    g_edit = &edit;
+    // Never deleted: torn down at exit, after Qt's own globals, a widget
+    // would reach for what is gone.
+    g_edit = new TRichEdit;
+    g_edit->resize(500, 300);
+    g_edit->show();
     return 0;
 }
 
