@@ -20,9 +20,9 @@ TRichEdit* g_edit = nullptr;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(*argc, *argv);
-    // Never deleted: torn down at exit, after Qt's own globals, a widget
-    // would reach for what is gone.
+    // Neither is ever deleted: torn down at exit, after Qt's own globals,
+    // they would reach for what is gone.
+    new QApplication(*argc, *argv);
     g_edit = new TRichEdit;
     g_edit->resize(500, 300);
     g_edit->show();
