@@ -2,8 +2,10 @@
 #include "protected/strong.h"
 
 #include <QDir>
+#include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
@@ -542,17 +544,128 @@ TEST_F(Saving, UnmodifiedWindowClosesWithoutAsking)
     EXPECT_TRUE(p.dialogs.asked.isEmpty());
 }
 
-TEST_F(Saving, EmptyPasswordThroughThePromptGivesAnEmptyFirstParagraph)
+// A protected document is never written without its password, whichever
+// way the save comes: the user is told, nothing is written, the window
+// stays with the keyboard in the password field.
+enum class Way { SaveItem, SaveKey, SaveAsItem, SaveAsKey, KeyAfterMenu, Prompt, FrameClose, Exit };
+
+struct NoPasswordCase {
+    Way way;
+    bool strongForm;
+    bool bound; // to a protected file on disk, rather than untitled
+};
+
+class NoPassword : public Saving, public ::testing::WithParamInterface<NoPasswordCase> { };
+
+TEST_P(NoPassword, IsSaidAndNothingIsWritten)
 {
+    const NoPasswordCase& c = GetParam();
+    strong::SetSaveKdf({ 1, 8 });
+    const auto restore = qScopeGuard([] { strong::SetSaveKdf(strong::kDefaultKdf); });
+    const QString kpz = Path("eski.kpz");
+    const QByteArray old = Kpz("{\\rtf1 x\\par eski}");
     QPointer<TEditForm> editor = EditorWith(QStringLiteral("metin"));
-    UseProtectedMode(editor, QString());
-    p.dialogs.confirmAnswers = { Answer::Yes };
+    if (c.bound) {
+        WriteBytes(kpz, old);
+        editor->DocPath = kpz;
+        editor->Edit3->setText(kpz);
+        editor->NoteFileOnDisk(kpz, true);
+    }
+    (c.strongForm ? editor->RadioButton3 : editor->RadioButton2)->setChecked(true);
+    ASSERT_TRUE(editor->Edit2->text().isEmpty());
+    editor->Editor->setFocus();
+    QPointer<TEditForm> other;
+    if (c.way == Way::Exit) {
+        other = EditorWith(QStringLiteral("başka"));
+        p.frame.ActivateEditor(other);
+    }
     p.dialogs.saveAnswers = { Path("bos") };
-    editor->Close1->trigger();
+    const auto press = [&](Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, modifiers);
+    };
+    switch (c.way) {
+    case Way::SaveItem:
+        editor->Save1->trigger();
+        break;
+    case Way::SaveKey:
+        press(Qt::ControlModifier);
+        break;
+    case Way::SaveAsItem:
+        editor->Saveas1->trigger();
+        break;
+    case Way::SaveAsKey:
+        press(Qt::ControlModifier | Qt::ShiftModifier);
+        break;
+    case Way::KeyAfterMenu:
+        // The menu greys its items; the keys still say what is missing.
+        editor->File1->popup(editor->mapToGlobal(QPoint()));
+        EXPECT_FALSE(editor->Save1->isEnabled());
+        editor->File1->close();
+        Settle();
+        QApplication::setActiveWindow(&p.frame);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&p.frame));
+        editor->Editor->setFocus();
+        press(Qt::ControlModifier);
+        break;
+    case Way::Prompt:
+        p.dialogs.confirmAnswers = { Answer::Yes };
+        editor->Close1->trigger();
+        break;
+    case Way::FrameClose:
+        p.dialogs.confirmAnswers = { Answer::Yes };
+        editor->parentWidget()->close();
+        break;
+    case Way::Exit:
+        p.dialogs.confirmAnswers = { Answer::No, Answer::Yes };
+        p.frame.Exit1->trigger();
+        break;
+    }
     Settle();
-    EXPECT_TRUE(editor.isNull());
-    EXPECT_EQ(PayloadLines(Path("bos.kpz")), (QStringList { QString(), QStringLiteral("metin") }));
+
+    ASSERT_FALSE(editor.isNull()) << "the window stays";
+    const QStringList messages = p.dialogs.asked.filter(QStringLiteral("message|"));
+    EXPECT_EQ(messages,
+        QStringList { QStringLiteral("message|Şifre girilmedi. Şifreli kaydetmek için önce şifre "
+                                     "kutusuna bir şifre yazın.") });
+    EXPECT_TRUE(p.dialogs.asked.filter(QStringLiteral("save|")).isEmpty()) << "no name asked";
+    EXPECT_TRUE(p.dialogs.Errors().isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+        c.bound ? QStringList { QStringLiteral("eski.kpz") } : QStringList {});
+    if (c.bound) {
+        EXPECT_EQ(ReadBytes(kpz), old);
+    }
+    EXPECT_TRUE(editor->Editor->Modified());
+    EXPECT_EQ(editor->Editor->Text(), QStringLiteral("metin"));
+    EXPECT_EQ(QApplication::focusWidget(), editor->Edit2);
+    if (c.way == Way::Exit) {
+        EXPECT_TRUE(p.frame.isVisible());
+        EXPECT_FALSE(other.isNull());
+    }
 }
+
+std::vector<NoPasswordCase> NoPasswordCases()
+{
+    std::vector<NoPasswordCase> cases;
+    for (const Way way : { Way::SaveItem, Way::SaveKey, Way::SaveAsItem, Way::SaveAsKey,
+             Way::KeyAfterMenu, Way::Prompt, Way::FrameClose, Way::Exit }) {
+        for (const bool strongForm : { false, true }) {
+            for (const bool bound : { false, true })
+                cases.push_back({ way, strongForm, bound });
+        }
+    }
+    return cases;
+}
+
+std::string NoPasswordName(const ::testing::TestParamInfo<NoPasswordCase>& info)
+{
+    static const char* const ways[] = { "SaveItem", "SaveKey", "SaveAsItem", "SaveAsKey",
+        "KeyAfterMenu", "Prompt", "FrameClose", "Exit" };
+    return std::string(ways[int(info.param.way)]) + (info.param.strongForm ? "Strong" : "OldForm")
+        + (info.param.bound ? "Bound" : "Untitled");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saving, NoPassword, ::testing::ValuesIn(NoPasswordCases()), NoPasswordName);
 
 TEST_F(Saving, ExitStopsAtTheFirstCancel)
 {
