@@ -150,6 +150,8 @@ void OpenProtected(benchmark::State& state)
         s.form1.LoadPayload(path);
         s.form1.LabeledEdit1->setText(QStringLiteral("şifre"));
         s.form1.SpeedButton1Click();
+        while (s.form1.Trying())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.PauseTiming();
         delete s.frame.ActiveEditor()->parentWidget();
         state.ResumeTiming();

@@ -3,10 +3,14 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QThread>
 
+#include <atomic>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 int g_running = 0;
@@ -38,4 +42,88 @@ void RunInBackground(const std::function<void()>& work)
 bool BusyInBackground()
 {
     return g_running > 0;
+}
+
+struct DetachedTask::State {
+    std::mutex mutex;
+    bool wanted = true;
+};
+
+namespace {
+std::atomic<int> g_detached { 0 };
+}
+
+DetachedTask::~DetachedTask()
+{
+    Drop();
+}
+
+void DetachedTask::Start(
+    QObject* context, std::function<void()> work, std::function<void(std::exception_ptr)> done)
+{
+    Drop();
+    auto state = std::make_shared<State>();
+    m_state = state;
+    ++g_detached;
+    auto unstarted = qScopeGuard([this] {
+        --g_detached;
+        m_state.reset();
+    });
+    std::thread([state, context, work = std::move(work), done = std::move(done)]() mutable {
+        std::exception_ptr failure;
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        work = nullptr;
+        {
+            // Held while posting: the owner cannot drop the task, and so
+            // cannot be destroyed, before the call is queued; Qt discards a
+            // queued call whose context is gone by then.
+            const std::lock_guard lock(state->mutex);
+            if (state->wanted) {
+                QMetaObject::invokeMethod(
+                    context,
+                    [state, done = std::move(done), failure] {
+                        {
+                            const std::lock_guard lock(state->mutex);
+                            if (!state->wanted)
+                                return;
+                            state->wanted = false;
+                        }
+                        done(failure);
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        done = nullptr;
+        state.reset();
+        --g_detached;
+    }).detach();
+    unstarted.dismiss();
+}
+
+void DetachedTask::Drop()
+{
+    if (!m_state)
+        return;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->wanted = false;
+    }
+    m_state.reset();
+}
+
+bool DetachedTask::Running() const
+{
+    if (!m_state)
+        return false;
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->wanted;
+}
+
+int DetachedThreadsRunning()
+{
+    return g_detached;
 }
