@@ -4,7 +4,6 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScopeGuard>
-#include <QThread>
 
 #include <atomic>
 #include <exception>
@@ -19,22 +18,26 @@ int g_running = 0;
 void RunInBackground(const std::function<void()>& work)
 {
     std::exception_ptr failure;
-    const std::unique_ptr<QThread> worker(QThread::create([&] {
+    QEventLoop loop;
+    ++g_running;
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    const auto restore = qScopeGuard([] {
+        QGuiApplication::restoreOverrideCursor();
+        --g_running;
+    });
+    // A plain thread: a QThread makes an event dispatcher, which takes a file
+    // descriptor; a save must be able to fail, and say so, when none is left.
+    std::thread worker([&] {
         try {
             work();
         } catch (...) {
             failure = std::current_exception();
         }
-    }));
-    QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    ++g_running;
-    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-    worker->start();
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
-    QGuiApplication::restoreOverrideCursor();
-    --g_running;
+    worker.join();
     if (failure)
         std::rethrow_exception(failure);
 }
