@@ -126,18 +126,21 @@ bool TForm1::MayDerive()
     const strong::KdfCost cost = strong::CostOf(*kdf);
     if (cost.memory <= strong::kAskAboveCost && cost.time <= strong::kAskAboveCost)
         return true;
-    // Asked once for the file, before its password: each password tried
-    // costs as much, and a file not worth that is not worth a password.
-    const qint64 bytes = qint64(kdf->memlimitKiB) * 1024;
+    // "2,0 GB" on one line.
+    const QString memory = QLocale()
+                               .formattedDataSize(qint64(kdf->memlimitKiB) * 1024, 1,
+                                   QLocale::DataSizeTraditionalFormat)
+                               .replace(u' ', QChar::Nbsp);
     const double seconds = std::max(1.0, std::round(cost.time * strong::kDefaultKdfSeconds));
     const double times = std::round(std::max(cost.memory, cost.time));
+    // Asked once for the file, before its password: each password tried
+    // costs as much, and a file not worth that is not worth a password.
     return Dialogs().YesNo(parentWidget(),
         QStringLiteral("%1 olağandışı güçlü bir şifreleme istiyor: her şifre denemesi %2 "
                        "bellek kullanır ve yaklaşık %3 saniye sürer (olağan şifreli belgelerin "
                        "%4 katı). Sürerken bilgisayar yavaşlayabilir. Dosya açılsın mı?")
-            .arg(QFileInfo(m_path).fileName(),
-                QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat),
-                QString::number(seconds), QString::number(times)));
+            .arg(QFileInfo(m_path).fileName(), memory, QString::number(seconds),
+                QString::number(times)));
 }
 
 void TForm1::LoadPayload(const QString& path)

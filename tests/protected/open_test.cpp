@@ -669,7 +669,7 @@ TEST_F(StrongProtection, CostlyFilesAreAskedAboutOnceBeforeAnyDerivation)
             EXPECT_EQ(questions[0],
                 QStringLiteral(
                     "yesno|pahali.kpz olağandışı güçlü bir şifreleme istiyor: her şifre denemesi "
-                    "2.0 GB bellek kullanır ve yaklaşık 21 saniye sürer (olağan şifreli "
+                    "2.0\u00A0GB bellek kullanır ve yaklaşık 21 saniye sürer (olağan şifreli "
                     "belgelerin 43 katı). Sürerken bilgisayar yavaşlayabilir. Dosya açılsın mı?"));
         }
     }
