@@ -205,7 +205,6 @@ void TForm1::TryStrong(const QString& typed)
     // Deriving the key takes half a second or, for a file asking more, far
     // longer: the dialog stays with the user meanwhile, says it is at work
     // (a keyboard user sees no busy pointer), and İptal leaves at once.
-    ShowTrying(true);
     m_trial.Start(
         this,
         [trial] { trial->result = strong::Read(trial->file, trial->password, &trial->payload); },
@@ -228,6 +227,7 @@ void TForm1::TryStrong(const QString& typed)
                 Tried(OpenWindow(trial->password, true));
             });
         });
+    ShowTrying(true);
 }
 
 void TForm1::ShowTrying(bool trying)
