@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
@@ -590,6 +591,17 @@ TEST_F(StrongProtection, ProgramEndsWithoutWaitingForAKey)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const QString path = Path("uzun.kpz");
     WriteBytes(path, StrongFile("{\\rtf1 gizli\\par}", QStringLiteral("pw")));
+    // The child ends with the test's application still up: a leak check
+    // would count what that leaves to the system (fontconfig's) as leaks.
+    const bool hadOptions = qEnvironmentVariableIsSet("LSAN_OPTIONS");
+    const QByteArray options = qgetenv("LSAN_OPTIONS");
+    qputenv("LSAN_OPTIONS", options + ":detect_leaks=0");
+    const auto restore = qScopeGuard([&] {
+        if (hadOptions)
+            qputenv("LSAN_OPTIONS", options);
+        else
+            qunsetenv("LSAN_OPTIONS");
+    });
     EXPECT_EXIT(
         {
             ::alarm(60); // a hang ends in a signal
