@@ -1,12 +1,14 @@
 // Opening and saving a 5 MB formatted document, as an ordinary, an old-form
-// protected and a strongly protected document, file I/O included. The strong
-// form's key derivation is set to libsodium's least here, so what remains
-// beside the old form is the cipher (bench_codec measures the derivation).
+// protected and a strongly protected document, file I/O included; each save
+// also without waiting for the disk. The strong form's key derivation is set
+// to libsodium's least here, so what remains beside the old form is the
+// cipher (bench_codec measures the derivation).
 #include "about/about.h"
 #include "protected/codec.h"
 #include "protected/sifegiris.h"
 #include "protected/strong.h"
 #include "shell/MDIFrame.h"
+#include "sync_calls.h"
 
 #include <QApplication>
 #include <QFile>
@@ -19,6 +21,8 @@
 #include "bench_main.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace {
 
@@ -115,16 +119,30 @@ Setup& Shared()
     return *g_setup;
 }
 
-// Argument 0: ordinary, 1: old-form protected, 2: strongly protected.
+// Form 0: ordinary, 1: old-form protected, 2: strongly protected. Synced 1:
+// the save waits for the disk, as the program's do; 0: the syncs return at
+// once, what a save would cost without them.
 void Save(benchmark::State& state)
 {
     Setup& s = Shared();
     TEditForm* editor = state.range(0) == 2 ? s.strongSource : s.source;
     if (state.range(0) < 2)
         (state.range(0) == 0 ? s.source->RadioButton1 : s.source->RadioButton2)->setChecked(true);
+    sync_calls::SkipSyncs(state.range(1) == 0);
+    for (const char* call : { "fdatasync", "fsync" })
+        sync_calls::TakeSyncTime(call);
     // No save changes the document in the window: the same text each time.
     for (auto _ : state)
         editor->Save1Click();
+    sync_calls::SkipSyncs(false);
+    // The file's syncs (its data goes to the disk in the first), the folder's.
+    const auto spent = [](const char* call) {
+        return benchmark::Counter(
+            std::chrono::duration<double, std::milli>(sync_calls::TakeSyncTime(call)).count(),
+            benchmark::Counter::kAvgIterations);
+    };
+    state.counters["file_sync_ms"] = spent("fdatasync");
+    state.counters["folder_sync_ms"] = spent("fsync");
     const QString written = state.range(0) == 0 ? s.txt : state.range(0) == 1 ? s.kpz : s.strongKpz;
     state.counters["MB"] = QFileInfo(written).size() / 1e6;
 }
@@ -150,6 +168,8 @@ void OpenProtected(benchmark::State& state)
         s.form1.LoadPayload(path);
         s.form1.LabeledEdit1->setText(QStringLiteral("şifre"));
         s.form1.SpeedButton1Click();
+        while (s.form1.Trying())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.PauseTiming();
         delete s.frame.ActiveEditor()->parentWidget();
         state.ResumeTiming();
@@ -158,7 +178,10 @@ void OpenProtected(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(Save)->ArgName("form")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Save)
+    ->ArgNames({ "form", "synced" })
+    ->ArgsProduct({ { 0, 1, 2 }, { 0, 1 } })
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenOrdinary)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenProtected)->ArgName("form")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -1,4 +1,5 @@
 #include "about/about.h"
+#include "platform/dialogs.h"
 #include "platform/translations.h"
 #include "protected/sifegiris.h"
 #include "shell/MDIFrame.h"
@@ -90,6 +91,7 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    KeepDescriptorsForMessages();
     NameApplication();
     QApplication::setDesktopFileName(QStringLiteral("org.example.vema.Yazmira"));
     QApplication::setWindowIcon(AppIcon());

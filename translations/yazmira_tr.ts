@@ -27,6 +27,10 @@
         <translation>Dosya oluşturulamıyor: %1</translation>
     </message>
     <message>
+        <source>Cannot create file %1: %2</source>
+        <translation>Dosya oluşturulamıyor: %1: %2</translation>
+    </message>
+    <message>
         <source>Cannot open file %1: it is larger than %2 MB</source>
         <translation>Dosya açılamıyor: %1: boyutu %2 MB&apos;tan büyük</translation>
     </message>

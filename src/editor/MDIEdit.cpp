@@ -256,6 +256,11 @@ void TEditForm::CreateMenus()
         [this](const QPoint& at) { PopupMenu1->popup(Editor->viewport()->mapToGlobal(at)); });
 
     connect(File1, &QMenu::aboutToShow, this, [this] { Guard(this, [this] { File1Click(); }); });
+    // Shown greyed in the menu only: by key they say what is missing.
+    connect(File1, &QMenu::aboutToHide, this, [this] {
+        Save1->setEnabled(true);
+        Saveas1->setEnabled(true);
+    });
     for (QMenu* menu : { Edit1, PopupMenu1 }) {
         connect(menu, &QMenu::aboutToShow, this, [this] { Guard(this, [this] { Edit1Click(); }); });
         // Once the menu is gone the shortcuts work again; each command checks
@@ -275,7 +280,12 @@ void TEditForm::CreateMenus()
     for (const auto& [item, save] : { std::pair { Save1, &TEditForm::Save1Click },
              std::pair { Saveas1, &TEditForm::Saveas1Click } }) {
         OnTriggered(item, this, [this, save = save] {
-            const auto back = qScopeGuard([this] { Editor->setFocus(Qt::OtherFocusReason); });
+            m_askedForPassword = false;
+            // A save that wants a password first leaves the keyboard there.
+            const auto back = qScopeGuard([this] {
+                if (!m_askedForPassword)
+                    Editor->setFocus(Qt::OtherFocusReason);
+            });
             (this->*save)();
         });
     }
@@ -421,8 +431,24 @@ bool TEditForm::eventFilter(QObject* watched, QEvent* event)
 
 // --- saving ------------------------------------------------------------------
 
+bool TEditForm::PasswordGiven()
+{
+    if (!ProtectedMode() || !Edit2->text().isEmpty())
+        return true;
+    m_askedForPassword = true;
+    Dialogs().Message(this,
+        QStringLiteral("Şifre girilmedi. Şifreli kaydetmek için önce şifre kutusuna bir "
+                       "şifre yazın."));
+    Edit2->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
 bool TEditForm::Save1Click()
 {
+    // Every save comes through here or Save As, the save prompt's too: no
+    // protected file is written that opens without a password.
+    if (!PasswordGiven())
+        return false;
     const QString target = TargetPath();
     Edit4->setText(target.size() > 4 ? target.left(target.size() - 4) : QString());
     const QString base = BasePath();
@@ -622,6 +648,8 @@ bool TEditForm::SaveAsWith(const QString& filter, const QString& extension)
 
 bool TEditForm::Saveas1Click()
 {
+    if (!PasswordGiven())
+        return false;
     if (ProtectedMode())
         return SaveAsWith(kProtectedFilter, kKpz);
     return SaveAsWith(kOrdinaryFilter, kTxt);

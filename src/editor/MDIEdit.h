@@ -134,6 +134,9 @@ private:
     // must leave those to the items.
     bool IsMenuShortcut(const QKeyEvent* key) const;
     void ShowStyleChecks(const QTextCharFormat& format);
+    // Whether a protected save has a password to write with; when it has
+    // none, says so and gives the password field the keyboard.
+    bool PasswordGiven();
     // Each returns whether the file was written (false: the user kept it).
     bool ProtectedSave(const QString& target);
     void LegacyProtectedSave(const QString& target);
@@ -166,4 +169,6 @@ private:
     bool m_strongOnDisk = false;
     // The user chose plain text over the formatting added to it.
     bool m_keepPlain = false;
+    // The last save stopped for want of a password.
+    bool m_askedForPassword = false;
 };

@@ -20,7 +20,49 @@
 #include <QScreen>
 #include <QTreeView>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <vector>
+
 namespace {
+
+// Descriptors held back for message boxes, handed back while one is up.
+constexpr std::size_t kSpareDescriptors = 8;
+bool g_keepSpares = false;
+std::vector<int> g_spares;
+int g_lent = 0;
+
+void TakeSpares()
+{
+    while (g_spares.size() < kSpareDescriptors) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        g_spares.push_back(fd);
+    }
+}
+
+// While a message box is up the spare descriptors are free for it; once
+// it is gone they are taken back, as many as are to be had.
+class SparesLent {
+public:
+    SparesLent()
+    {
+        if (g_lent++ > 0)
+            return;
+        for (const int fd : g_spares)
+            ::close(fd);
+        g_spares.clear();
+    }
+    ~SparesLent()
+    {
+        if (--g_lent == 0 && g_keepSpares)
+            TakeSpares();
+    }
+    SparesLent(const SparesLent&) = delete;
+    SparesLent& operator=(const SparesLent&) = delete;
+};
 
 QString AppTitle()
 {
@@ -193,6 +235,7 @@ public:
     }
     bool ConfirmReplace(QWidget* parent, const QString& path) override
     {
+        const SparesLent lent;
         // Qt's own words for it, in the system's language.
         QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("QFileDialog", "Save As"),
             QCoreApplication::translate(
@@ -204,6 +247,7 @@ public:
     }
     bool YesNo(QWidget* parent, const QString& text) override
     {
+        const SparesLent lent;
         QMessageBox box(
             QMessageBox::Warning, AppTitle(), text, QMessageBox::Yes | QMessageBox::No, parent);
         box.setDefaultButton(QMessageBox::No);
@@ -211,6 +255,7 @@ public:
     }
     Answer Confirm(QWidget* parent, const QString& text) override
     {
+        const SparesLent lent;
         QMessageBox box(QMessageBox::Question, QCoreApplication::translate("Dialogs", "Confirm"),
             text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
         box.setDefaultButton(QMessageBox::Yes);
@@ -226,11 +271,13 @@ public:
     }
     void Message(QWidget* parent, const QString& text) override
     {
+        const SparesLent lent;
         QMessageBox box(QMessageBox::NoIcon, AppTitle(), text, QMessageBox::Ok, parent);
         RunMessageBox(box);
     }
     void ErrorBox(QWidget* parent, const QString& text) override
     {
+        const SparesLent lent;
         QMessageBox box(QMessageBox::Critical, AppTitle(), text, QMessageBox::Ok, parent);
         RunMessageBox(box);
     }
@@ -267,6 +314,12 @@ DialogProvider& Dialogs()
 void SetDialogs(DialogProvider* provider)
 {
     g_installed = provider;
+}
+
+void KeepDescriptorsForMessages()
+{
+    g_keepSpares = true;
+    TakeSpares();
 }
 
 QString QtNameFilter(const QString& filter)

@@ -50,5 +50,11 @@ DialogProvider& Dialogs();
 // Installs `provider` (not owned); nullptr restores the real dialogs.
 void SetDialogs(DialogProvider* provider);
 
+// Holds a few file descriptors back from now on, handed to the message
+// boxes while they are up: a box saying that the program ran out of
+// descriptors must not need one itself (under X11 a new window takes one for
+// its image, and the X connection breaks when it cannot). Called at start.
+void KeepDescriptorsForMessages();
+
 // "Normal Metin (*.txt)|*.txt" in the form QFileDialog takes.
 QString QtNameFilter(const QString& filter);

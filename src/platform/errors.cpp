@@ -12,6 +12,12 @@ void ThrowFileError(const char* format, const QString& path)
         QCoreApplication::translate("Errors", format).arg(QDir::toNativeSeparators(path)));
 }
 
+void ThrowFileError(const char* format, const QString& path, const QString& reason)
+{
+    throw YazmiraError(
+        QCoreApplication::translate("Errors", format).arg(QDir::toNativeSeparators(path), reason));
+}
+
 QString ErrorBoxText(const QString& message)
 {
     if (!message.isEmpty() && message.back() > QLatin1Char('.'))

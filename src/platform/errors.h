@@ -23,6 +23,8 @@ public:
 // it is written; messages thrown directly use QCoreApplication::translate
 // with the same context.
 [[noreturn]] void ThrowFileError(const char* format, const QString& path);
+// The same with the system's reason as %2.
+[[noreturn]] void ThrowFileError(const char* format, const QString& path, const QString& reason);
 
 // The text the error box shows: the message, with a full stop appended when
 // its last character sorts after ".".

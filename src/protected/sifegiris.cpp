@@ -15,11 +15,35 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <utility>
+
+namespace {
+
+const QString kPasswordLabel = QStringLiteral("Dosya Şifresi:");
+
+// One password tried on a strong file, shared with the thread deriving its
+// key: whichever lets go of it last wipes what it holds.
+struct StrongTrial {
+    QByteArray file;
+    QString password;
+    QByteArray payload;
+    strong::Result result = strong::Result::Refused;
+    ~StrongTrial()
+    {
+        strong::Wipe(payload);
+        strong::Wipe(password);
+    }
+};
+
+} // namespace
 
 TForm1::TForm1(QWidget* parent, TRichEdit& scratch, std::function<TEditForm*()> newEditor)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
@@ -45,7 +69,7 @@ TForm1::TForm1(QWidget* parent, TRichEdit& scratch, std::function<TEditForm*()> 
     LabeledEdit1->setObjectName(QStringLiteral("LabeledEdit1"));
     LabeledEdit1->setGeometry(8, 24, 137, 21);
     MakePasswordField(LabeledEdit1);
-    LabeledEdit1Label = new QLabel(QStringLiteral("Dosya Şifresi:"), Panel1);
+    LabeledEdit1Label = new QLabel(kPasswordLabel, Panel1);
     LabeledEdit1Label->setObjectName(QStringLiteral("LabeledEdit1Label"));
     LabeledEdit1Label->setBuddy(LabeledEdit1);
     const int labelHeight = LabeledEdit1Label->sizeHint().height();
@@ -72,18 +96,51 @@ TForm1::TForm1(QWidget* parent, TRichEdit& scratch, std::function<TEditForm*()> 
 TEditForm* TForm1::OpenProtected(const QString& path)
 {
     LoadPayload(path);
+    // The payload holds the password in clear: keep it no longer than
+    // needed. A key still being derived is let go: its result, if it comes,
+    // is thrown away.
+    const auto forget = qScopeGuard([this] {
+        m_trial.Drop();
+        ShowTrying(false);
+        m_scratch.Lines().Clear();
+        strong::Wipe(m_storedPassword);
+        m_strongFile.clear();
+        m_path.clear();
+    });
+    if (!MayDerive())
+        return nullptr;
     m_opened = nullptr;
     LabeledEdit1->clear();
     if (parentWidget() != nullptr)
         move(parentWidget()->frameGeometry().center() - rect().center());
     LabeledEdit1->setFocus();
     exec();
-    // The payload holds the password in clear: keep it no longer than needed.
-    m_scratch.Lines().Clear();
-    strong::Wipe(m_storedPassword);
-    m_strongFile.clear();
-    m_path.clear();
     return std::exchange(m_opened, nullptr);
+}
+
+bool TForm1::MayDerive()
+{
+    const std::optional<strong::KdfParams> kdf = strong::HeaderKdf(m_strongFile);
+    if (!kdf)
+        return true;
+    const strong::KdfCost cost = strong::CostOf(*kdf);
+    if (cost.memory <= strong::kAskAboveCost && cost.time <= strong::kAskAboveCost)
+        return true;
+    // "2,0 GB" on one line.
+    const QString memory = QLocale()
+                               .formattedDataSize(qint64(kdf->memlimitKiB) * 1024, 1,
+                                   QLocale::DataSizeTraditionalFormat)
+                               .replace(u' ', QChar::Nbsp);
+    const double seconds = std::max(1.0, std::round(cost.time * strong::kDefaultKdfSeconds));
+    const double times = std::round(std::max(cost.memory, cost.time));
+    // Asked once for the file, before its password: each password tried
+    // costs as much, and a file not worth that is not worth a password.
+    return Dialogs().YesNo(parentWidget(),
+        QStringLiteral("%1 olağandışı güçlü bir şifreleme istiyor: her şifre denemesi %2 "
+                       "bellek kullanır ve yaklaşık %3 saniye sürer (olağan şifreli belgelerin "
+                       "%4 katı). Sürerken bilgisayar yavaşlayabilir. Dosya açılsın mı?")
+            .arg(QFileInfo(m_path).fileName(), memory, QString::number(seconds),
+                QString::number(times)));
 }
 
 void TForm1::LoadPayload(const QString& path)
@@ -107,8 +164,22 @@ void TForm1::LoadPayload(const QString& path)
 
 void TForm1::SpeedButton1Click()
 {
+    if (Trying())
+        return; // one password at a time
     const QString typed = LabeledEdit1->text();
-    TEditForm* editor = m_strongFile.isEmpty() ? OpenLegacy(typed) : OpenStrong(typed);
+    if (m_strongFile.isEmpty())
+        Tried(OpenLegacy(typed));
+    else
+        TryStrong(typed);
+}
+
+bool TForm1::Trying() const
+{
+    return m_trial.Running();
+}
+
+void TForm1::Tried(TEditForm* editor)
+{
     LabeledEdit1->clear();
     if (editor == nullptr) {
         Dialogs().Message(this, QStringLiteral("Girdiğiniz Şifre Yanlış"));
@@ -126,26 +197,44 @@ TEditForm* TForm1::OpenLegacy(const QString& typed)
     return OpenWindow(typed, false);
 }
 
-TEditForm* TForm1::OpenStrong(const QString& typed)
+void TForm1::TryStrong(const QString& typed)
 {
-    QByteArray payload;
-    const strong::Wiped wipe { payload };
-    strong::Result result = strong::Result::Refused;
-    // Deriving the key takes a good part of a second: the windows repaint
-    // meanwhile, and the dialog says it is at work (a keyboard user sees no
-    // busy pointer).
-    {
-        const QString label = LabeledEdit1Label->text();
-        LabeledEdit1Label->setText(QStringLiteral("Şifre sınanıyor…"));
-        const auto restore = qScopeGuard([&] { LabeledEdit1Label->setText(label); });
-        RunInBackground([&] { result = strong::Read(m_strongFile, typed, &payload); });
-    }
-    if (result == strong::Result::Unsupported)
-        throw YazmiraError(QStringLiteral("Desteklenmeyen dosya"));
-    if (result != strong::Result::Ok)
-        return nullptr;
-    m_scratch.ReadAside(payload);
-    return OpenWindow(typed, true);
+    auto trial = std::make_shared<StrongTrial>();
+    trial->file = m_strongFile;
+    trial->password = typed;
+    // Deriving the key takes half a second or, for a file asking more, far
+    // longer: the dialog stays with the user meanwhile, says it is at work
+    // (a keyboard user sees no busy pointer), and İptal leaves at once.
+    m_trial.Start(
+        this,
+        [trial] { trial->result = strong::Read(trial->file, trial->password, &trial->payload); },
+        [this, trial](std::exception_ptr failure) {
+            ShowTrying(false);
+            Guard(this, [&] {
+                if (failure) {
+                    LabeledEdit1->clear();
+                    std::rethrow_exception(failure);
+                }
+                if (trial->result == strong::Result::Unsupported) {
+                    LabeledEdit1->clear();
+                    throw YazmiraError(QStringLiteral("Desteklenmeyen dosya"));
+                }
+                if (trial->result != strong::Result::Ok) {
+                    Tried(nullptr);
+                    return;
+                }
+                m_scratch.ReadAside(trial->payload);
+                Tried(OpenWindow(trial->password, true));
+            });
+        });
+    ShowTrying(true);
+}
+
+void TForm1::ShowTrying(bool trying)
+{
+    LabeledEdit1Label->setText(trying ? QStringLiteral("Şifre sınanıyor…") : kPasswordLabel);
+    LabeledEdit1->setReadOnly(trying);
+    SpeedButton1->setEnabled(!trying);
 }
 
 TEditForm* TForm1::OpenWindow(const QString& password, bool strong)

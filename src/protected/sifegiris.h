@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/background.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -33,15 +35,26 @@ public:
     // its password is given.
     void LoadPayload(const QString& path);
 
+    // Tamam: an old-form file is opened or refused at once; a strong file's
+    // key is derived on a thread of its own meanwhile the dialog answers,
+    // and İptal drops it.
     void SpeedButton1Click();
     void SpeedButton2Click();
+    // Whether a password is being tried.
+    bool Trying() const;
 
 private:
+    // Whether the user lets a strong file ask for what its header asks:
+    // asked about only beyond a few times our own cost.
+    bool MayDerive();
     // Whether `typed` opens the file; when it does, the document's window.
     // Each leaves the document in the scratch control for OpenWindow.
     TEditForm* OpenLegacy(const QString& typed);
-    TEditForm* OpenStrong(const QString& typed);
+    void TryStrong(const QString& typed);
     TEditForm* OpenWindow(const QString& password, bool strong);
+    // After a password was tried: the window it opened, or nullptr.
+    void Tried(TEditForm* editor);
+    void ShowTrying(bool trying);
 
     TRichEdit& m_scratch;
     // An old-form file's first paragraph, which its text must match.
@@ -50,4 +63,5 @@ private:
     std::function<TEditForm*()> m_newEditor;
     QString m_path;
     TEditForm* m_opened = nullptr;
+    DetachedTask m_trial;
 };

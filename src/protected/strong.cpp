@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace strong {
 
@@ -55,9 +56,20 @@ struct Secret {
     std::unique_ptr<crypto_secretstream_xchacha20poly1305_state, Free> state;
 };
 
+std::mutex g_hookMutex;
+std::function<void()> g_beforeDerive;
+
 bool DeriveKey(
     unsigned char* key, const QString& password, const unsigned char* salt, KdfParams kdf)
 {
+    // A copy: the hook may be replaced while a derivation is held in it.
+    std::function<void()> hook;
+    {
+        const std::lock_guard lock(g_hookMutex);
+        hook = g_beforeDerive;
+    }
+    if (hook)
+        hook();
     QByteArray utf8 = password.normalized(QString::NormalizationForm_C).toUtf8();
     const Wiped wipe { utf8 };
     return crypto_pwhash(key, crypto_secretstream_xchacha20poly1305_KEYBYTES, utf8.constData(),
@@ -210,6 +222,26 @@ Result CheckHeader(const QByteArray& file)
 {
     KdfParams kdf {};
     return ReadHeader(file, &kdf) == Result::Unsupported ? Result::Unsupported : Result::Ok;
+}
+
+std::optional<KdfParams> HeaderKdf(const QByteArray& file)
+{
+    KdfParams kdf {};
+    if (ReadHeader(file, &kdf) != Result::Ok)
+        return std::nullopt;
+    return kdf;
+}
+
+KdfCost CostOf(KdfParams kdf)
+{
+    const double memory = double(kdf.memlimitKiB) / kDefaultKdf.memlimitKiB;
+    return { memory, memory * kdf.opslimit / kDefaultKdf.opslimit };
+}
+
+void SetBeforeDerive(std::function<void()> hook)
+{
+    const std::lock_guard lock(g_hookMutex);
+    g_beforeDerive = std::move(hook);
 }
 
 KdfParams SaveKdf()

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QIODevice;
 
 // The strong protected form: the document's RTF encrypted with a key derived
@@ -21,6 +24,7 @@ struct KdfParams {
 
 // libsodium's MODERATE: about half a second here.
 inline constexpr KdfParams kDefaultKdf { 3, 256 * 1024 };
+inline constexpr double kDefaultKdfSeconds = 0.5;
 inline constexpr qsizetype kMagicSize = 8;
 inline constexpr qsizetype kHeaderSize = 58;
 
@@ -44,9 +48,28 @@ Result Read(const QByteArray& file, const QString& password, QByteArray* payload
 // any password is asked for: Unsupported, or Ok (damage shows when reading).
 Result CheckHeader(const QByteArray& file);
 
+// The parameters a file's header asks for, when it is a strong file this
+// program reads.
+std::optional<KdfParams> HeaderKdf(const QByteArray& file);
+
+// What deriving a key with `kdf` takes beside the defaults, as multiples of
+// theirs: memory, and time, which grows with passes times memory.
+struct KdfCost {
+    double memory;
+    double time;
+};
+KdfCost CostOf(KdfParams kdf);
+// A file asking more than this, in memory or in time, is asked about before
+// anything is derived: a hostile header could otherwise take the machine's
+// memory and half a minute for each password tried.
+inline constexpr double kAskAboveCost = 4;
+
 // The parameters documents are saved with; tests make them small.
 KdfParams SaveKdf();
 void SetSaveKdf(KdfParams kdf);
+// Runs on the deriving thread before each key derivation: tests hold one
+// there, or make it fail. Empty: nothing runs.
+void SetBeforeDerive(std::function<void()> hook);
 
 // Overwrites the bytes (plaintext that must not linger in freed memory).
 void Wipe(QByteArray& bytes);

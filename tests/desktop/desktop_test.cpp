@@ -15,6 +15,8 @@
 
 #include <iostream>
 
+#include <sys/resource.h>
+
 namespace {
 
 using namespace desktop;
@@ -679,6 +681,49 @@ TEST_F(TurkishKeyboard, LettersSurviveSaveAndReopen)
     Type(QStringLiteral("!"));
     Save();
     EXPECT_TRUE(Reads(path, QLatin1Char('!') + letters));
+}
+
+// --- a save with no file descriptor left ----------------------------------------
+
+// The lowest descriptor `pid` has free: with its limit there, it can open none.
+rlim_t LowestFreeDescriptor(qint64 pid)
+{
+    QList<int> open;
+    for (const QString& fd : QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::Files))
+        open << fd.toInt();
+    rlim_t lowest = 0;
+    while (open.contains(int(lowest)))
+        ++lowest;
+    return lowest;
+}
+
+// Kaydet with no descriptor left says it could not write, in a box the
+// program can still show, and the program goes on; with descriptors back,
+// the same key saves.
+TEST_F(Desktop, SaveWithNoDescriptorLeftSaysSo)
+{
+    const QString path = Path(QStringLiteral("belge.txt"));
+    WriteBytes(path, "{\\rtf1 eski}");
+    Start({ path });
+    ASSERT_TRUE(WaitUntilOpenedAndActive(path));
+    Type(QStringLiteral("YENI "));
+    ASSERT_TRUE(WaitUntilIdle(app->Pid()));
+    const QByteArray before = ReadBytes(path);
+    rlimit limit {};
+    ASSERT_EQ(::prlimit(pid_t(app->Pid()), RLIMIT_NOFILE, nullptr, &limit), 0);
+    rlimit none = limit;
+    none.rlim_cur = LowestFreeDescriptor(app->Pid());
+    ASSERT_EQ(::prlimit(pid_t(app->Pid()), RLIMIT_NOFILE, &none, nullptr), 0);
+    Key(QStringLiteral("ctrl+s"));
+    const bool told = WaitForActive(QStringLiteral("^Vema Yazmira$"));
+    ::prlimit(pid_t(app->Pid()), RLIMIT_NOFILE, &limit, nullptr);
+    ASSERT_TRUE(told) << "no error box";
+    EXPECT_EQ(ReadBytes(path), before);
+    Key(QStringLiteral("Return"));
+    ASSERT_TRUE(WaitForActive(kMainTitle));
+    EXPECT_TRUE(app->Running());
+    Key(QStringLiteral("ctrl+s"));
+    EXPECT_TRUE(Reads(path, QStringLiteral("YENI eski")));
 }
 
 } // namespace

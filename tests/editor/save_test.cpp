@@ -1,15 +1,24 @@
 #include "editor/save_support.h"
 #include "protected/strong.h"
+#include "sync_calls.h"
 
 #include <QDir>
+#include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -542,17 +551,128 @@ TEST_F(Saving, UnmodifiedWindowClosesWithoutAsking)
     EXPECT_TRUE(p.dialogs.asked.isEmpty());
 }
 
-TEST_F(Saving, EmptyPasswordThroughThePromptGivesAnEmptyFirstParagraph)
+// A protected document is never written without its password, whichever
+// way the save comes: the user is told, nothing is written, the window
+// stays with the keyboard in the password field.
+enum class Way { SaveItem, SaveKey, SaveAsItem, SaveAsKey, KeyAfterMenu, Prompt, FrameClose, Exit };
+
+struct NoPasswordCase {
+    Way way;
+    bool strongForm;
+    bool bound; // to a protected file on disk, rather than untitled
+};
+
+class NoPassword : public Saving, public ::testing::WithParamInterface<NoPasswordCase> { };
+
+TEST_P(NoPassword, IsSaidAndNothingIsWritten)
 {
+    const NoPasswordCase& c = GetParam();
+    strong::SetSaveKdf({ 1, 8 });
+    const auto restore = qScopeGuard([] { strong::SetSaveKdf(strong::kDefaultKdf); });
+    const QString kpz = Path("eski.kpz");
+    const QByteArray old = Kpz("{\\rtf1 x\\par eski}");
     QPointer<TEditForm> editor = EditorWith(QStringLiteral("metin"));
-    UseProtectedMode(editor, QString());
-    p.dialogs.confirmAnswers = { Answer::Yes };
+    if (c.bound) {
+        WriteBytes(kpz, old);
+        editor->DocPath = kpz;
+        editor->Edit3->setText(kpz);
+        editor->NoteFileOnDisk(kpz, true);
+    }
+    (c.strongForm ? editor->RadioButton3 : editor->RadioButton2)->setChecked(true);
+    ASSERT_TRUE(editor->Edit2->text().isEmpty());
+    editor->Editor->setFocus();
+    QPointer<TEditForm> other;
+    if (c.way == Way::Exit) {
+        other = EditorWith(QStringLiteral("başka"));
+        p.frame.ActivateEditor(other);
+    }
     p.dialogs.saveAnswers = { Path("bos") };
-    editor->Close1->trigger();
+    const auto press = [&](Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, modifiers);
+    };
+    switch (c.way) {
+    case Way::SaveItem:
+        editor->Save1->trigger();
+        break;
+    case Way::SaveKey:
+        press(Qt::ControlModifier);
+        break;
+    case Way::SaveAsItem:
+        editor->Saveas1->trigger();
+        break;
+    case Way::SaveAsKey:
+        press(Qt::ControlModifier | Qt::ShiftModifier);
+        break;
+    case Way::KeyAfterMenu:
+        // The menu greys its items; the keys still say what is missing.
+        editor->File1->popup(editor->mapToGlobal(QPoint()));
+        EXPECT_FALSE(editor->Save1->isEnabled());
+        editor->File1->close();
+        Settle();
+        QApplication::setActiveWindow(&p.frame);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&p.frame));
+        editor->Editor->setFocus();
+        press(Qt::ControlModifier);
+        break;
+    case Way::Prompt:
+        p.dialogs.confirmAnswers = { Answer::Yes };
+        editor->Close1->trigger();
+        break;
+    case Way::FrameClose:
+        p.dialogs.confirmAnswers = { Answer::Yes };
+        editor->parentWidget()->close();
+        break;
+    case Way::Exit:
+        p.dialogs.confirmAnswers = { Answer::No, Answer::Yes };
+        p.frame.Exit1->trigger();
+        break;
+    }
     Settle();
-    EXPECT_TRUE(editor.isNull());
-    EXPECT_EQ(PayloadLines(Path("bos.kpz")), (QStringList { QString(), QStringLiteral("metin") }));
+
+    ASSERT_FALSE(editor.isNull()) << "the window stays";
+    const QStringList messages = p.dialogs.asked.filter(QStringLiteral("message|"));
+    EXPECT_EQ(messages,
+        QStringList { QStringLiteral("message|Şifre girilmedi. Şifreli kaydetmek için önce şifre "
+                                     "kutusuna bir şifre yazın.") });
+    EXPECT_TRUE(p.dialogs.asked.filter(QStringLiteral("save|")).isEmpty()) << "no name asked";
+    EXPECT_TRUE(p.dialogs.Errors().isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+        c.bound ? QStringList { QStringLiteral("eski.kpz") } : QStringList {});
+    if (c.bound) {
+        EXPECT_EQ(ReadBytes(kpz), old);
+    }
+    EXPECT_TRUE(editor->Editor->Modified());
+    EXPECT_EQ(editor->Editor->Text(), QStringLiteral("metin"));
+    EXPECT_EQ(QApplication::focusWidget(), editor->Edit2);
+    if (c.way == Way::Exit) {
+        EXPECT_TRUE(p.frame.isVisible());
+        EXPECT_FALSE(other.isNull());
+    }
 }
+
+std::vector<NoPasswordCase> NoPasswordCases()
+{
+    std::vector<NoPasswordCase> cases;
+    for (const Way way : { Way::SaveItem, Way::SaveKey, Way::SaveAsItem, Way::SaveAsKey,
+             Way::KeyAfterMenu, Way::Prompt, Way::FrameClose, Way::Exit }) {
+        for (const bool strongForm : { false, true }) {
+            for (const bool bound : { false, true })
+                cases.push_back({ way, strongForm, bound });
+        }
+    }
+    return cases;
+}
+
+std::string NoPasswordName(const ::testing::TestParamInfo<NoPasswordCase>& info)
+{
+    static const char* const ways[] = { "SaveItem", "SaveKey", "SaveAsItem", "SaveAsKey",
+        "KeyAfterMenu", "Prompt", "FrameClose", "Exit" };
+    return std::string(ways[int(info.param.way)]) + (info.param.strongForm ? "Strong" : "OldForm")
+        + (info.param.bound ? "Bound" : "Untitled");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saving, NoPassword, ::testing::ValuesIn(NoPasswordCases()), NoPasswordName);
 
 TEST_F(Saving, ExitStopsAtTheFirstCancel)
 {
@@ -618,7 +738,7 @@ TEST_F(Saving, MissingFolderIsReported)
     p.dialogs.saveAnswers = { Path("yok/notlar") };
     editor->Save1->trigger();
     EXPECT_EQ(p.dialogs.Errors(),
-        QStringList { QStringLiteral("error|Cannot create file %1.")
+        QStringList { QStringLiteral("error|Cannot create file %1: No such file or directory.")
                           .arg(QDir::toNativeSeparators(Path("yok/notlar.txt"))) });
     EXPECT_TRUE(editor->Editor->Modified());
 }
@@ -723,5 +843,167 @@ TEST_F(Saving, FailedRenameKeepsTheOldFile)
         QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("kilitli.txt") })
         << "no temporary file is left behind";
 }
+
+// --- on the disk, and said when it cannot be --------------------------------
+
+enum class Form { Ordinary = 1, OldForm, Strong };
+
+std::string FormName(Form form)
+{
+    return form == Form::Ordinary ? "Ordinary" : form == Form::OldForm ? "OldForm" : "Strong";
+}
+
+// A window bound to `target`, holding `text` changed, in `form`.
+TEditForm* BoundEditor(Program& p, const QString& target, Form form, const QString& text)
+{
+    TEditForm* editor = p.frame.NewEditor();
+    editor->Editor->SetText(text);
+    editor->Editor->SetModified(true);
+    editor->DocPath = target;
+    editor->Edit3->setText(target);
+    editor->NoteFileOnDisk(target, form != Form::Ordinary);
+    if (form != Form::Ordinary) {
+        (form == Form::Strong ? editor->RadioButton3 : editor->RadioButton2)->setChecked(true);
+        editor->Edit2->setText(QStringLiteral("x"));
+    }
+    return editor;
+}
+
+// A save is on the disk before it takes the file's name, and the folder is
+// synced after the rename. A failed sync of the file is a failed save: the
+// old file stays, the user is told why. A failed sync of the folder comes
+// after the document is in place, and fails nothing.
+struct DurableCase {
+    Form form;
+    const char* failing; // the call that fails, or nullptr
+};
+
+class Durable : public Saving, public ::testing::WithParamInterface<DurableCase> { };
+
+TEST_P(Durable, SyncsBeforeAndAfterTheRename)
+{
+    const DurableCase& c = GetParam();
+    strong::SetSaveKdf({ 1, 8 });
+    const QString target = Path(c.form == Form::Ordinary ? "belge.txt" : "belge.kpz");
+    WriteBytes(target, "eski");
+    TEditForm* editor = BoundEditor(p, target, c.form, QStringLiteral("yeni metin"));
+    sync_calls::Watch();
+    if (c.failing != nullptr)
+        sync_calls::Fail(c.failing, EIO);
+    editor->Save1->trigger();
+    sync_calls::Fail(nullptr, 0);
+    strong::SetSaveKdf(strong::kDefaultKdf);
+
+    const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+    const QString canonicalTarget = folder + QStringLiteral("/") + QFileInfo(target).fileName();
+    const QStringList seen = sync_calls::Seen();
+    const auto renamed = std::find_if(seen.cbegin(), seen.cend(), [&](const QString& call) {
+        return call.startsWith(QStringLiteral("rename ")) && call.endsWith(u' ' + canonicalTarget);
+    });
+    const auto synced = std::find_if(seen.cbegin(), renamed, [&](const QString& call) {
+        return call.startsWith(QStringLiteral("fdatasync ") + folder + u'/');
+    });
+    EXPECT_NE(synced, renamed) << "the file synced before the rename: "
+                               << seen.join(u'|').toStdString();
+    if (c.failing != nullptr && std::string(c.failing) == "fdatasync") {
+        EXPECT_EQ(renamed, seen.cend()) << seen.join(u'|').toStdString();
+        EXPECT_EQ(p.dialogs.Errors(),
+            QStringList { QStringLiteral("error|Cannot create file %1: Input/output error.")
+                              .arg(QDir::toNativeSeparators(target)) });
+        EXPECT_EQ(ReadBytes(target), "eski");
+        EXPECT_TRUE(editor->Editor->Modified());
+        EXPECT_EQ(
+            QDir(dir.path()).entryList(QDir::Files), QStringList { QFileInfo(target).fileName() })
+            << "no temporary file is left behind";
+        return;
+    }
+    ASSERT_NE(renamed, seen.cend()) << seen.join(u'|').toStdString();
+    EXPECT_TRUE(std::find(renamed, seen.cend(), QStringLiteral("fsync ") + folder) != seen.cend())
+        << "the folder synced after the rename: " << seen.join(u'|').toStdString();
+    EXPECT_TRUE(p.dialogs.Errors().isEmpty()) << p.dialogs.Errors().join(u'|').toStdString();
+    EXPECT_NE(ReadBytes(target), "eski");
+    EXPECT_FALSE(editor->Editor->Modified());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saving, Durable,
+    ::testing::Values(DurableCase { Form::Ordinary, nullptr },
+        DurableCase { Form::OldForm, nullptr }, DurableCase { Form::Strong, nullptr },
+        DurableCase { Form::Ordinary, "fdatasync" }, DurableCase { Form::OldForm, "fdatasync" },
+        DurableCase { Form::Strong, "fdatasync" }, DurableCase { Form::Ordinary, "fsync" },
+        DurableCase { Form::Strong, "fsync" }),
+    [](const auto& info) {
+        const char* failing = info.param.failing;
+        return FormName(info.param.form)
+            + (failing == nullptr                     ? ""
+                    : std::string(failing) == "fsync" ? "FolderSyncFails"
+                                                      : "FileSyncFails");
+    });
+
+// Every descriptor the process may have taken, until they are given back.
+class NoDescriptorsLeft {
+public:
+    NoDescriptorsLeft()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_limit);
+        int highest = 2;
+        for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files))
+            highest = std::max(highest, fd.toInt());
+        // Not many to take: just above what is open.
+        rlimit low = m_limit;
+        low.rlim_cur = std::min<rlim_t>(m_limit.rlim_cur, rlim_t(highest) + 16);
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        for (;;) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                break;
+            m_taken.push_back(fd);
+        }
+    }
+    ~NoDescriptorsLeft()
+    {
+        for (const int fd : m_taken)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &m_limit);
+    }
+    NoDescriptorsLeft(const NoDescriptorsLeft&) = delete;
+    NoDescriptorsLeft& operator=(const NoDescriptorsLeft&) = delete;
+
+private:
+    rlimit m_limit {};
+    std::vector<int> m_taken;
+};
+
+// With no descriptor left, a save writes nothing and says why; once there
+// are descriptors again, it saves.
+class OutOfDescriptors : public Saving, public ::testing::WithParamInterface<Form> { };
+
+TEST_P(OutOfDescriptors, SaveSaysWhy)
+{
+    strong::SetSaveKdf({ 1, 8 });
+    const auto restore = qScopeGuard([] { strong::SetSaveKdf(strong::kDefaultKdf); });
+    const QString target = Path(GetParam() == Form::Ordinary ? "belge.txt" : "belge.kpz");
+    WriteBytes(target, "eski");
+    TEditForm* editor = BoundEditor(p, target, GetParam(), QStringLiteral("yeni metin"));
+    {
+        const NoDescriptorsLeft none;
+        editor->Save1->trigger();
+    }
+    EXPECT_EQ(p.dialogs.Errors(),
+        QStringList { QStringLiteral("error|Cannot create file %1: Too many open files.")
+                          .arg(QDir::toNativeSeparators(target)) });
+    EXPECT_EQ(ReadBytes(target), "eski");
+    EXPECT_TRUE(editor->Editor->Modified());
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::Files), QStringList { QFileInfo(target).fileName() });
+
+    editor->Save1->trigger();
+    EXPECT_EQ(p.dialogs.Errors().size(), 1);
+    EXPECT_NE(ReadBytes(target), "eski");
+    EXPECT_FALSE(editor->Editor->Modified());
+}
+
+INSTANTIATE_TEST_SUITE_P(Saving, OutOfDescriptors,
+    ::testing::Values(Form::Ordinary, Form::OldForm, Form::Strong),
+    [](const auto& info) { return FormName(info.param); });
 
 } // namespace

@@ -337,12 +337,13 @@ TEST_P(Language, FontDialogEffects)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, Language,
-    ::testing::Values(LanguageCase { "Turkish", QLocale::Turkish, QLocale::Turkey, true,
-                          "Dosya açılamıyor: %1.", "Dosya açılamıyor: %1: boyutu 16 MB'tan büyük.",
-                          "Dosya oluşturulamıyor: %1.", "Onay", "Üstü çizili" },
+    ::testing::Values(
+        LanguageCase { "Turkish", QLocale::Turkish, QLocale::Turkey, true, "Dosya açılamıyor: %1.",
+            "Dosya açılamıyor: %1: boyutu 16 MB'tan büyük.",
+            "Dosya oluşturulamıyor: %1: Böyle bir dosya ya da dizin yok.", "Onay", "Üstü çizili" },
         LanguageCase { "English", QLocale::English, QLocale::UnitedStates, false,
             "Cannot open file %1.", "Cannot open file %1: it is larger than 16 MB.",
-            "Cannot create file %1.", "Confirm", "Strikeout" }),
+            "Cannot create file %1: No such file or directory.", "Confirm", "Strikeout" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The base font the font dialog is preset with offers a bold face.

@@ -252,7 +252,8 @@ TEST(RichEdit, FileErrorsNameTheFile)
         FAIL() << "no error";
     } catch (const YazmiraError& e) {
         EXPECT_EQ(e.message(),
-            QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(noFolder));
+            QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(noFolder)
+                + QStringLiteral(": No such file or directory"));
     }
     EXPECT_THROW(edit.Lines().LoadFromFile(dir.path()), YazmiraError);
 }

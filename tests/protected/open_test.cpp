@@ -1,10 +1,13 @@
 #include "editor/save_support.h"
+#include "platform/background.h"
+#include "platform/errors.h"
 #include "protected/strong.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
@@ -12,6 +15,15 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -38,10 +50,12 @@ protected:
     }
 };
 
+// Types the password and presses Enter; returns once it has been tried.
 void Enter(TForm1& form, const QString& password)
 {
     form.LabeledEdit1->setText(password);
     QTest::keyClick(form.LabeledEdit1, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.Trying(); }, 20000));
 }
 
 TEST_F(ProtectedOpen, TheRoundTripAUserMakes)
@@ -207,7 +221,13 @@ protected:
     // Small parameters keep the tests fast; real files get the defaults.
     static constexpr strong::KdfParams kQuick { 1, 8 };
     void SetUp() override { strong::SetSaveKdf(kQuick); }
-    void TearDown() override { strong::SetSaveKdf(strong::kDefaultKdf); }
+    void TearDown() override
+    {
+        strong::SetSaveKdf(strong::kDefaultKdf);
+        strong::SetBeforeDerive({});
+        // No derivation a test walked away from outlives it.
+        EXPECT_TRUE(QTest::qWaitFor([] { return DetachedThreadsRunning() == 0; }, 30000));
+    }
 
     static QByteArray StrongFile(const QByteArray& rtf, const QString& password)
     {
@@ -332,6 +352,7 @@ TEST_F(StrongProtection, DerivingTheKeyShowsInTheWindow)
     OpenWith(Path("yavas.kpz"), [&](TForm1& form) {
         form.LabeledEdit1->setText(QStringLiteral("pw"));
         form.SpeedButton1->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form.Trying(); }, 20000));
     });
     EXPECT_TRUE(seen.contains(QStringLiteral("dialog:Şifre sınanıyor…")));
     EXPECT_EQ(p.form1.LabeledEdit1Label->text(), QStringLiteral("Dosya Şifresi:"));
@@ -459,5 +480,211 @@ INSTANTIATE_TEST_SUITE_P(StrongProtection, BadStrongFiles,
             [](QByteArray& f) { qToLittleEndian<quint32>(0xffffffffu, f.data() + 14); },
             "error|Desteklenmeyen dosya.", false }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- a key that takes long to derive ----------------------------------------------
+
+// Holds the first derivation until let go; later ones pass. Shared with the
+// deriving thread, which may outlive the dialog that started it.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int arrived = 0;
+    bool open = false;
+
+    static std::shared_ptr<Gate> Install()
+    {
+        auto gate = std::make_shared<Gate>();
+        strong::SetBeforeDerive([gate] { gate->Pass(); });
+        return gate;
+    }
+    void Pass()
+    {
+        std::unique_lock lock(mutex);
+        if (arrived++ > 0)
+            return;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(60), [this] { return open; });
+    }
+    bool Held()
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [this] { return arrived > 0; });
+    }
+    void Open()
+    {
+        const std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+bool DerivationsEnd()
+{
+    return QTest::qWaitFor([] { return DetachedThreadsRunning() == 0; }, 30000);
+}
+
+// İptal leaves at once while the key is derived; the result that comes
+// later is thrown away, also when it arrives while the dialog is up again
+// for the next open.
+TEST_F(StrongProtection, IptalLeavesWhileTheKeyIsDerived)
+{
+    const QString path = Path("uzun.kpz");
+    WriteBytes(path, StrongFile("{\\rtf1 gizli\\par}", QStringLiteral("pw")));
+    const auto gate = Gate::Install();
+    OpenWith(path, [&](TForm1& form) {
+        form.LabeledEdit1->setText(QStringLiteral("pw"));
+        QTest::keyClick(form.LabeledEdit1, Qt::Key_Return);
+        ASSERT_TRUE(gate->Held());
+        EXPECT_TRUE(form.Trying());
+        EXPECT_EQ(form.LabeledEdit1Label->text(), QStringLiteral("Şifre sınanıyor…"));
+        EXPECT_FALSE(form.SpeedButton1->isEnabled());
+        QTest::keyClick(form.LabeledEdit1, Qt::Key_Return); // one try at a time
+        QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_EQ(p.WindowCount(), 0);
+    EXPECT_FALSE(p.form1.Trying());
+    EXPECT_EQ(p.form1.LabeledEdit1Label->text(), QStringLiteral("Dosya Şifresi:"));
+    EXPECT_TRUE(p.form1.SpeedButton1->isEnabled());
+    EXPECT_EQ(DetachedThreadsRunning(), 1) << "left while the key was still being derived";
+
+    OpenWith(path, [&](TForm1& form) {
+        gate->Open();
+        ASSERT_TRUE(DerivationsEnd());
+        Settle();
+        EXPECT_TRUE(form.isVisible()) << "the earlier open's result closes nothing";
+        EXPECT_EQ(p.WindowCount(), 0);
+        Enter(form, QStringLiteral("pw"));
+        EXPECT_FALSE(form.isVisible());
+    });
+    ASSERT_EQ(p.WindowCount(), 1);
+    EXPECT_EQ(p.frame.ActiveEditor()->Editor->Text(), QStringLiteral("gizli"));
+    EXPECT_EQ(p.dialogs.asked,
+        (QStringList { QStringLiteral("open|Şifreli Dosya(*.kpz)|*.kpz"),
+            QStringLiteral("open|Şifreli Dosya(*.kpz)|*.kpz") }));
+    EXPECT_EQ(gate->arrived, 2) << "the Enter pressed while trying tried nothing";
+}
+
+// A dialog destroyed while its key is derived hears nothing of it.
+TEST_F(StrongProtection, DialogGoneBeforeTheKey)
+{
+    const QString path = Path("uzun.kpz");
+    WriteBytes(path, StrongFile("{\\rtf1 gizli\\par}", QStringLiteral("pw")));
+    const auto gate = Gate::Install();
+    auto* form = new TForm1(&p.frame, *p.frame.RichEdit1(), [this] { return p.frame.NewEditor(); });
+    form->LoadPayload(path);
+    form->LabeledEdit1->setText(QStringLiteral("pw"));
+    form->SpeedButton1Click();
+    ASSERT_TRUE(gate->Held());
+    delete form;
+    gate->Open();
+    ASSERT_TRUE(DerivationsEnd());
+    Settle();
+    EXPECT_EQ(p.WindowCount(), 0);
+    EXPECT_TRUE(p.dialogs.asked.isEmpty());
+}
+
+// The program ends while a key it walked away from is still being derived:
+// it neither waits for the derivation nor falls over.
+TEST_F(StrongProtection, ProgramEndsWithoutWaitingForAKey)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString path = Path("uzun.kpz");
+    WriteBytes(path, StrongFile("{\\rtf1 gizli\\par}", QStringLiteral("pw")));
+    // The child ends with the test's application still up: a leak check
+    // would count what that leaves to the system (fontconfig's) as leaks.
+    const bool hadOptions = qEnvironmentVariableIsSet("LSAN_OPTIONS");
+    const QByteArray options = qgetenv("LSAN_OPTIONS");
+    qputenv("LSAN_OPTIONS", options + ":detect_leaks=0");
+    const auto restore = qScopeGuard([&] {
+        if (hadOptions)
+            qputenv("LSAN_OPTIONS", options);
+        else
+            qunsetenv("LSAN_OPTIONS");
+    });
+    EXPECT_EXIT(
+        {
+            ::alarm(60); // a hang ends in a signal
+            strong::SetBeforeDerive([] { std::this_thread::sleep_for(std::chrono::hours(1)); });
+            {
+                TForm1 form(&p.frame, *p.frame.RichEdit1(), [this] { return p.frame.NewEditor(); });
+                form.LoadPayload(path);
+                form.LabeledEdit1->setText(QStringLiteral("pw"));
+                form.SpeedButton1Click();
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A file asking far more than our own saves (over four times their memory,
+// or their time: passes times memory) is asked about once, before its
+// password; No derives nothing and opens nothing.
+TEST_F(StrongProtection, CostlyFilesAreAskedAboutOnceBeforeAnyDerivation)
+{
+    struct Case {
+        const char* name;
+        quint32 opslimit;
+        quint32 memlimitKiB;
+        bool asked;
+        bool yes;
+    };
+    const Case cases[] = { { "our own", 3, 256 << 10, false, false },
+        { "four times the time", 12, 256 << 10, false, false },
+        { "more time", 13, 256 << 10, true, true },
+        { "four times the memory", 1, 1 << 20, false, false },
+        { "more memory", 1, (1 << 20) + 1024, true, false },
+        { "the most, declined", 16, 2 << 20, true, false },
+        { "the most, agreed", 16, 2 << 20, true, true } };
+    const QString path = Path("pahali.kpz");
+    const QByteArray made = StrongFile("{\\rtf1 metin\\par}", QStringLiteral("pw"));
+    // No test spends what such a file asks: each derivation fails at once.
+    std::atomic<int> derivations { 0 };
+    strong::SetBeforeDerive([&derivations] {
+        ++derivations;
+        throw YazmiraError(QStringLiteral("durduruldu"));
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray file = made;
+        qToLittleEndian(c.opslimit, file.data() + 10);
+        qToLittleEndian(c.memlimitKiB, file.data() + 14);
+        WriteBytes(path, file);
+        derivations = 0;
+        p.dialogs.asked.clear();
+        p.dialogs.yesNoAnswers = { c.yes };
+        p.dialogs.openAnswers = { path };
+        bool shown = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget() != &p.form1)
+                return;
+            poll.stop();
+            shown = true;
+            Enter(p.form1, QStringLiteral("pw"));
+            Enter(p.form1, QStringLiteral("pw"));
+            p.form1.reject();
+        });
+        poll.start();
+        p.frame.ifreliDosyaA1->trigger();
+        poll.stop();
+
+        const QStringList questions = p.dialogs.asked.filter(QStringLiteral("yesno|"));
+        ASSERT_EQ(questions.size(), c.asked ? 1 : 0);
+        const bool opened = !c.asked || c.yes;
+        EXPECT_EQ(shown, opened);
+        EXPECT_EQ(derivations, opened ? 2 : 0);
+        EXPECT_EQ(p.dialogs.Errors().size(), opened ? 2 : 0);
+        EXPECT_EQ(p.WindowCount(), 0);
+        if (c.opslimit == 16) {
+            EXPECT_EQ(questions[0],
+                QStringLiteral(
+                    "yesno|pahali.kpz olağandışı güçlü bir şifreleme istiyor: her şifre denemesi "
+                    "2.0\u00A0GB bellek kullanır ve yaklaşık 21 saniye sürer (olağan şifreli "
+                    "belgelerin 43 katı). Sürerken bilgisayar yavaşlayabilir. Dosya açılsın mı?"));
+        }
+    }
+}
 
 } // namespace
