@@ -873,6 +873,20 @@ TEditForm* BoundEditor(Program& p, const QString& target, Form form, const QStri
 // synced after the rename. A failed sync of the file is a failed save: the
 // old file stays, the user is told why. A failed sync of the folder comes
 // after the document is in place, and fails nothing.
+// A save of `target` (which held "eski") that failed for `reason`: said so,
+// the old file intact, no temporary file left, the text still unsaved.
+void ExpectFailedSave(Program& p, TEditForm& editor, const QString& target, const QString& reason)
+{
+    EXPECT_EQ(p.dialogs.Errors(),
+        QStringList { QStringLiteral("error|Cannot create file %1: %2.")
+                          .arg(QDir::toNativeSeparators(target), reason) });
+    EXPECT_EQ(ReadBytes(target), "eski");
+    EXPECT_TRUE(editor.Editor->Modified());
+    EXPECT_EQ(QFileInfo(target).dir().entryList(QDir::Files),
+        QStringList { QFileInfo(target).fileName() })
+        << "no temporary file is left behind";
+}
+
 struct DurableCase {
     Form form;
     const char* failing; // the call that fails, or nullptr
@@ -907,14 +921,7 @@ TEST_P(Durable, SyncsBeforeAndAfterTheRename)
                                << seen.join(u'|').toStdString();
     if (c.failing != nullptr && std::string(c.failing) == "fdatasync") {
         EXPECT_EQ(renamed, seen.cend()) << seen.join(u'|').toStdString();
-        EXPECT_EQ(p.dialogs.Errors(),
-            QStringList { QStringLiteral("error|Cannot create file %1: Input/output error.")
-                              .arg(QDir::toNativeSeparators(target)) });
-        EXPECT_EQ(ReadBytes(target), "eski");
-        EXPECT_TRUE(editor->Editor->Modified());
-        EXPECT_EQ(
-            QDir(dir.path()).entryList(QDir::Files), QStringList { QFileInfo(target).fileName() })
-            << "no temporary file is left behind";
+        ExpectFailedSave(p, *editor, target, QStringLiteral("Input/output error"));
         return;
     }
     ASSERT_NE(renamed, seen.cend()) << seen.join(u'|').toStdString();
@@ -988,13 +995,7 @@ TEST_P(OutOfDescriptors, SaveSaysWhy)
         const NoDescriptorsLeft none;
         editor->Save1->trigger();
     }
-    EXPECT_EQ(p.dialogs.Errors(),
-        QStringList { QStringLiteral("error|Cannot create file %1: Too many open files.")
-                          .arg(QDir::toNativeSeparators(target)) });
-    EXPECT_EQ(ReadBytes(target), "eski");
-    EXPECT_TRUE(editor->Editor->Modified());
-    EXPECT_EQ(
-        QDir(dir.path()).entryList(QDir::Files), QStringList { QFileInfo(target).fileName() });
+    ExpectFailedSave(p, *editor, target, QStringLiteral("Too many open files"));
 
     editor->Save1->trigger();
     EXPECT_EQ(p.dialogs.Errors().size(), 1);
