@@ -369,6 +369,12 @@ bool IsLaidOut(const QTextBlock& block)
 
 void TRichEdit::WatchView()
 {
+    // The caret blinks by asking where it is, which lays out all the text
+    // above it: a caret far below would undo the slicing at every blink.
+    for (QObject* child : children()) {
+        if (child->inherits("QWidgetTextControl"))
+            child->installEventFilter(this);
+    }
     m_restoreView.setSingleShot(true);
     m_restoreView.setInterval(0);
     connect(&m_restoreView, &QTimer::timeout, this, [this] { RestoreView(kLayOutSlice); });
@@ -472,6 +478,13 @@ void TRichEdit::ScrollTo(int value, const QTextBlock& from)
     QScrollBar* bar = verticalScrollBar();
     bar->setMaximum(std::max(bar->maximum(), int(bottom) - height));
     bar->setValue(value);
+}
+
+bool TRichEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Timer && m_viewAnchor && !IsLaidOut(textCursor().block()))
+        return true;
+    return QTextEdit::eventFilter(watched, event);
 }
 
 void TRichEdit::keyPressEvent(QKeyEvent* event)

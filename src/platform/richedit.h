@@ -129,6 +129,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Files dragged from the file manager are for the main window to open.
     void dragEnterEvent(QDragEnterEvent* event) override;
     // Pasted and dropped text is taken as RTF first, then as HTML, then as
