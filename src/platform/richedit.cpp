@@ -370,7 +370,8 @@ bool IsLaidOut(const QTextBlock& block)
 void TRichEdit::WatchView()
 {
     // The caret blinks by asking where it is, which lays out all the text
-    // above it: a caret far below would undo the slicing at every blink.
+    // above it: a caret far below the view would lay out megabytes at every
+    // blink, however the rest is laid out. Out of view, it does not blink.
     for (QObject* child : children()) {
         if (child->inherits("QWidgetTextControl"))
             child->installEventFilter(this);
@@ -482,9 +483,18 @@ void TRichEdit::ScrollTo(int value, const QTextBlock& from)
 
 bool TRichEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Timer && m_viewAnchor && !IsLaidOut(textCursor().block()))
+    if (event->type() == QEvent::Timer && !CaretInView())
         return true;
     return QTextEdit::eventFilter(watched, event);
+}
+
+bool TRichEdit::CaretInView() const
+{
+    // Asked of the text in view, which is laid out.
+    const int caret = textCursor().position();
+    const QRect view = viewport()->rect();
+    return caret >= cursorForPosition(view.topLeft()).position()
+        && caret <= cursorForPosition(view.bottomRight()).position();
 }
 
 void TRichEdit::keyPressEvent(QKeyEvent* event)

@@ -180,6 +180,8 @@ private:
         bool caret;
     };
     void WatchView();
+    // Whether the caret is among the lines in view.
+    bool CaretInView() const;
     // Makes `change`, which rewraps the text, keeping the place in view of a
     // view `viewHeight` high; `moves` when the text moves under the view.
     void Rewrap(int viewHeight, bool moves, const std::function<void()>& change);
