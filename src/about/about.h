@@ -20,9 +20,9 @@ public:
     QLabel* Label2;
     QLabel* Label3;
     QLabel* Label4;
-    QLabel* Label5;
+    QLabel* Label5; // the club's web address, opened when clicked
     QLabel* Label6;
-    QLabel* Label7;
+    QLabel* Label7; // the guitar site's web address, opened when clicked
     QToolButton* SpeedButton1;
 
     void Label5Click();

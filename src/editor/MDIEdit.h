@@ -22,6 +22,7 @@ class TEditFormHost {
 public:
     virtual void New1Click() = 0;
     virtual void Open1Click() = 0;
+    // "Şifreli Dosya Aç" (open a protected file), named without the Turkish letters.
     virtual void ifreliDosyaA1Click() = 0;
     virtual void Exit1Click() = 0;
 
@@ -55,7 +56,7 @@ public:
     QRadioButton* RadioButton1; // Normal Metin
     QRadioButton* RadioButton2; // Şifreli Metin: the old, readable form
     QRadioButton* RadioButton3; // Güçlü Şifreli: encrypted
-    QLineEdit* Edit2; // password
+    QLineEdit* Edit2; // the password field (the frame's Edit2 is another thing)
     // Says, while a strong save derives its key, that the window is at work.
     QLabel* BusyLabel;
     QLineEdit* Edit3; // TargetPath
@@ -65,11 +66,13 @@ public:
 
     // Menus, merged into the main window's menu bar while this window is active.
     QMenu* File1;
-    QMenu* Edit1;
+    QMenu* Edit1; // "Düzen", the Edit menu (the frame's Edit1 is a hidden field)
     QMenu* Character1;
     QMenu* PopupMenu1;
     QAction *New1, *Open1, *ifreliDosyaA1, *Save1, *Saveas1, *Print1, *Printersetup1, *Close1,
         *Exit1;
+    // arihSata1: "Tarih&Saat" (date and time stamp); SatrNumaralandr1: "Satır
+    // Numaralandır" (line numbering): their names without the Turkish letters.
     QAction *Cut1, *Copy1, *Paste1, *Delete1, *Selectall1, *arihSata1, *SatrNumaralandr1;
     QAction *Left1, *Right1, *Center1, *Wordwrap1, *Font1;
     QAction *Cut2, *Copy2, *Paste2;

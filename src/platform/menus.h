@@ -23,6 +23,6 @@ void AddShortcut(QAction* action, const QKeySequence& shortcut);
 struct DocumentItems {
     QAction* New1;
     QAction* Open1;
-    QAction* ifreliDosyaA1;
+    QAction* ifreliDosyaA1; // "Şifreli Dosya Aç", its name without the Turkish letters
 };
 DocumentItems AddDocumentItems(QMenu* file, const char* separator);

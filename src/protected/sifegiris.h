@@ -13,7 +13,8 @@ class QToolButton;
 class TEditForm;
 class TRichEdit;
 
-// The password dialog of a protected open.
+// The password dialog of a protected open (the file's name: "şifre giriş",
+// password entry, without the Turkish letters).
 class TForm1 : public QDialog {
     Q_OBJECT
 public:

@@ -28,8 +28,8 @@ public:
     QMdiArea* MdiArea;
     QLabel* Label1;
     QLabel* Image1;
-    QLineEdit* Edit1; // path of the dropped file being handled
-    QLineEdit* Edit2; // its last four characters
+    QLineEdit* Edit1; // hidden: path of the dropped file being handled (not the editor's menu)
+    QLineEdit* Edit2; // hidden: its last four characters (not the editor's password)
 
     // The hidden scratch control of the protected open, made when first
     // asked for (most sessions never open a protected file).
@@ -37,7 +37,7 @@ public:
 
     QMenu* File1;
     QMenu* Window1;
-    QMenu* Hakknda1;
+    QMenu* Hakknda1; // "Hakkında" (About), named without the Turkish letters
     QAction *New1, *Open1, *ifreliDosyaA1, *Exit1, *Tile1, *Cascade1, *Program1;
     // Ctrl+F6 and Ctrl+Shift+F6: the next and the previous document window.
     QAction *NextWindow1, *PreviousWindow1;
