@@ -7,6 +7,7 @@
 
 #include <sodium.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -26,8 +27,51 @@ constexpr qsizetype kTag = crypto_secretstream_xchacha20poly1305_ABYTES;
 constexpr quint32 kMaxOps = 16;
 constexpr quint64 kMaxMemKiB = quint64(2) << 20;
 
-static_assert(kHeaderSize
-    == kMagicSize + 2 + 4 + 4 + kSaltSize + crypto_secretstream_xchacha20poly1305_HEADERBYTES);
+// The header after the magic, field by field as the file holds it.
+struct Header {
+    unsigned char version = kVersion;
+    unsigned char kdfId = kArgon2id;
+    KdfParams kdf {};
+    std::array<unsigned char, kSaltSize> salt {};
+    std::array<unsigned char, crypto_secretstream_xchacha20poly1305_HEADERBYTES> stream {};
+
+    static constexpr qsizetype kSize
+        = kMagicSize + 2 + 4 + 4 + kSaltSize + crypto_secretstream_xchacha20poly1305_HEADERBYTES;
+
+    // `bytes`: a whole header, magic included.
+    static Header Parse(const unsigned char* bytes)
+    {
+        Header h;
+        const unsigned char* at = bytes + kMagicSize;
+        h.version = *at++;
+        h.kdfId = *at++;
+        h.kdf.opslimit = qFromLittleEndian<quint32>(at);
+        at += 4;
+        h.kdf.memlimitKiB = qFromLittleEndian<quint32>(at);
+        at += 4;
+        std::memcpy(h.salt.data(), at, h.salt.size());
+        at += h.salt.size();
+        std::memcpy(h.stream.data(), at, h.stream.size());
+        return h;
+    }
+
+    void Serialize(unsigned char* out) const
+    {
+        unsigned char* at = out;
+        std::memcpy(at, kMagic, kMagicSize);
+        at += kMagicSize;
+        *at++ = version;
+        *at++ = kdfId;
+        qToLittleEndian(kdf.opslimit, at);
+        at += 4;
+        qToLittleEndian(kdf.memlimitKiB, at);
+        at += 4;
+        std::memcpy(at, salt.data(), salt.size());
+        at += salt.size();
+        std::memcpy(at, stream.data(), stream.size());
+    }
+};
+static_assert(Header::kSize == kHeaderSize);
 static_assert(crypto_secretstream_xchacha20poly1305_KEYBYTES == 32);
 
 void Init()
@@ -87,17 +131,15 @@ bool Supported(KdfParams kdf)
 
 KdfParams g_saveKdf = kDefaultKdf;
 
-// The header's parameters, once its version, KDF and bounds are ours.
-Result ReadHeader(const QByteArray& file, KdfParams* kdf)
+// The header, once its version, KDF and bounds are ours.
+Result ReadHeader(const QByteArray& file, Header* header)
 {
     if (!IsStrong(file) || file.size() < kHeaderSize)
         return Result::Refused;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(file.constData());
-    if (bytes[kMagicSize] != kVersion || bytes[kMagicSize + 1] != kArgon2id)
+    *header = Header::Parse(reinterpret_cast<const unsigned char*>(file.constData()));
+    if (header->version != kVersion || header->kdfId != kArgon2id)
         return Result::Unsupported;
-    *kdf = { qFromLittleEndian<quint32>(bytes + kMagicSize + 2),
-        qFromLittleEndian<quint32>(bytes + kMagicSize + 6) };
-    return Supported(*kdf) ? Result::Ok : Result::Unsupported;
+    return Supported(header->kdf) ? Result::Ok : Result::Unsupported;
 }
 
 } // namespace
@@ -111,22 +153,15 @@ void Write(QIODevice& out, const QByteArray& payload, const QString& password, K
 {
     Init();
     Secret secret;
-    unsigned char header[kHeaderSize];
-    unsigned char* at = header;
-    std::memcpy(at, kMagic, kMagicSize);
-    at += kMagicSize;
-    *at++ = kVersion;
-    *at++ = kArgon2id;
-    qToLittleEndian(kdf.opslimit, at);
-    at += 4;
-    qToLittleEndian(kdf.memlimitKiB, at);
-    at += 4;
-    unsigned char* salt = at;
-    randombytes_buf(salt, kSaltSize);
-    at += kSaltSize;
-    if (!DeriveKey(secret.key.get(), password, salt, kdf))
+    Header fields;
+    fields.kdf = kdf;
+    randombytes_buf(fields.salt.data(), fields.salt.size());
+    if (!DeriveKey(secret.key.get(), password, fields.salt.data(), kdf))
         throw std::bad_alloc();
-    crypto_secretstream_xchacha20poly1305_init_push(secret.state.get(), at, secret.key.get());
+    crypto_secretstream_xchacha20poly1305_init_push(
+        secret.state.get(), fields.stream.data(), secret.key.get());
+    unsigned char header[kHeaderSize];
+    fields.Serialize(header);
 
     const auto write = [&out](const void* bytes, qsizetype size) {
         if (out.write(static_cast<const char*>(bytes), size) != size)
@@ -158,18 +193,16 @@ Result Read(const QByteArray& file, const QString& password, QByteArray* payload
 {
     // Kept allocated: a caller reading again spares fresh pages.
     payload->resize(0);
-    KdfParams kdf {};
-    if (const Result header = ReadHeader(file, &kdf); header != Result::Ok)
-        return header;
+    Header header;
+    if (const Result read = ReadHeader(file, &header); read != Result::Ok)
+        return read;
     const auto* bytes = reinterpret_cast<const unsigned char*>(file.constData());
     Init();
     Secret secret;
-    const unsigned char* salt = bytes + kMagicSize + 10;
-    const unsigned char* streamHeader = salt + kSaltSize;
-    if (!DeriveKey(secret.key.get(), password, salt, kdf))
+    if (!DeriveKey(secret.key.get(), password, header.salt.data(), header.kdf))
         return Result::Unsupported;
     if (crypto_secretstream_xchacha20poly1305_init_pull(
-            secret.state.get(), streamHeader, secret.key.get())
+            secret.state.get(), header.stream.data(), secret.key.get())
         != 0)
         return Result::Refused;
 
@@ -220,16 +253,16 @@ Result Read(const QByteArray& file, const QString& password, QByteArray* payload
 
 Result CheckHeader(const QByteArray& file)
 {
-    KdfParams kdf {};
-    return ReadHeader(file, &kdf) == Result::Unsupported ? Result::Unsupported : Result::Ok;
+    Header header;
+    return ReadHeader(file, &header) == Result::Unsupported ? Result::Unsupported : Result::Ok;
 }
 
 std::optional<KdfParams> HeaderKdf(const QByteArray& file)
 {
-    KdfParams kdf {};
-    if (ReadHeader(file, &kdf) != Result::Ok)
+    Header header;
+    if (ReadHeader(file, &header) != Result::Ok)
         return std::nullopt;
-    return kdf;
+    return header.kdf;
 }
 
 KdfCost CostOf(KdfParams kdf)

@@ -10,7 +10,8 @@ class QIODevice;
 
 // The strong protected form: the document's RTF encrypted with a key derived
 // from the password (Argon2id), in XChaCha20-Poly1305 secretstream chunks.
-// Layout (integers little-endian): magic 89 4B 50 5A 0D 0A 1A 0A, version 02,
+// Layout (integers little-endian; `Header` in strong.cpp reads and writes
+// it): magic 89 4B 50 5A 0D 0A 1A 0A, version 02,
 // KDF 01 (Argon2id v1.3), opslimit u32, memlimit u32 in KiB, 16-byte salt,
 // 24-byte stream header; then chunks of 64 KiB of plaintext each with its
 // 17-byte tag, the last one shorter (possibly empty) and tagged FINAL. The
