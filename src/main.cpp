@@ -1,9 +1,9 @@
 #include "about/about.h"
 #include "platform/dialogs.h"
+#include "platform/icon.h"
 #include "platform/translations.h"
 #include "protected/sifegiris.h"
 #include "shell/MDIFrame.h"
-#include "shell/icon.h"
 #include "shell/instance.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 // Renders the main window with two documents open, and the about box, to PNG
 // files in the folder given on the command line. Runs offscreen.
 #include "about/about.h"
+#include "platform/icon.h"
 #include "protected/sifegiris.h"
 #include "shell/MDIFrame.h"
-#include "shell/icon.h"
 
 #include <QApplication>
 #include <QDir>

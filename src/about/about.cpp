@@ -2,7 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/formfont.h"
-#include "shell/icon.h"
+#include "platform/icon.h"
 
 #include <QDesktopServices>
 #include <QFontMetrics>

@@ -5,9 +5,9 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/formfont.h"
+#include "platform/icon.h"
 #include "platform/menus.h"
 #include "protected/sifegiris.h"
-#include "shell/icon.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "shell/icon.h"
+#include "platform/icon.h"
 
 #include <QIconEngine>
 #include <QImageReader>
