@@ -8,6 +8,7 @@
 #include "protected/sifegiris.h"
 #include "protected/strong.h"
 #include "shell/MDIFrame.h"
+#include "shell/program.h"
 #include "sync_calls.h"
 
 #include <QApplication>
@@ -67,9 +68,8 @@ struct Setup {
     }
 
     QTemporaryDir dir;
-    TFrameForm frame;
-    TForm1 form1 { &frame, *frame.RichEdit1(), [this] { return frame.NewEditor(); } };
-    TForm2 form2 { &frame };
+    ProgramWindows windows;
+    TFrameForm& frame = windows.Frame();
     TEditForm* source; // ordinary and old-form saves
     TEditForm* strongSource; // strong saves
     QString txt = dir.filePath(QStringLiteral("belge.txt"));
@@ -85,7 +85,6 @@ struct Setup {
 
     Setup()
     {
-        frame.SetDialogs(&form1, &form2);
         source = frame.NewEditor();
         Fill(*source->Editor);
         formatted = source->Editor->SaveBytes();
@@ -165,10 +164,10 @@ void OpenProtected(benchmark::State& state)
     Setup& s = Shared();
     const QString path = state.range(0) == 2 ? s.strongKpz : s.formattedKpz;
     for (auto _ : state) {
-        s.form1.LoadPayload(path);
-        s.form1.LabeledEdit1->setText(QStringLiteral("şifre"));
-        s.form1.SpeedButton1Click();
-        while (s.form1.Trying())
+        s.windows.PasswordDialog().LoadPayload(path);
+        s.windows.PasswordDialog().LabeledEdit1->setText(QStringLiteral("şifre"));
+        s.windows.PasswordDialog().SpeedButton1Click();
+        while (s.windows.PasswordDialog().Trying())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.PauseTiming();
         delete s.frame.ActiveEditor()->parentWidget();

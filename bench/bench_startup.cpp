@@ -5,6 +5,7 @@
 #include "about/about.h"
 #include "protected/sifegiris.h"
 #include "shell/MDIFrame.h"
+#include "shell/program.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -71,10 +72,8 @@ void PlainSubWindow(benchmark::State& state)
 
 void DocumentWindow(benchmark::State& state)
 {
-    TFrameForm frame;
-    TForm1 form1(&frame, *frame.RichEdit1(), [&frame] { return frame.NewEditor(); });
-    TForm2 form2(&frame);
-    frame.SetDialogs(&form1, &form2);
+    ProgramWindows windows;
+    TFrameForm& frame = windows.Frame();
     frame.show();
     for (auto _ : state) {
         TEditForm* editor = frame.NewEditor();

@@ -5,6 +5,7 @@
 #include "protected/sifegiris.h"
 #include "shell/MDIFrame.h"
 #include "shell/instance.h"
+#include "shell/program.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -111,22 +112,8 @@ int main(int argc, char* argv[])
     if (handed == SingleInstance::Handed::Delivered)
         return 0;
 
-    TFrameForm frame;
-    // Made when first needed: building them is a good part of starting.
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;
-    frame.SetDialogs(
-        [&frame, &form1]() -> TForm1& {
-            if (!form1)
-                form1 = std::make_unique<TForm1>(
-                    &frame, *frame.RichEdit1(), [&frame] { return frame.NewEditor(); });
-            return *form1;
-        },
-        [&frame, &form2]() -> TForm2& {
-            if (!form2)
-                form2 = std::make_unique<TForm2>(&frame);
-            return *form2;
-        });
+    ProgramWindows windows;
+    TFrameForm& frame = windows.Frame();
 
     SingleInstance instance;
     if (handed == SingleInstance::Handed::NoneRunning) {

@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "protected/sifegiris.h"
 #include "shell/MDIFrame.h"
+#include "shell/program.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -99,14 +100,14 @@ private:
 // The program as main() builds it, with the scripted dialogs installed.
 struct Program {
     FakeDialogs dialogs;
-    TFrameForm frame;
-    TForm1 form1 { &frame, *frame.RichEdit1(), [this] { return frame.NewEditor(); } };
-    TForm2 form2 { &frame };
+    ProgramWindows windows;
+    TFrameForm& frame = windows.Frame();
+    TForm1& form1 = windows.PasswordDialog();
+    TForm2& form2 = windows.AboutBox();
 
     Program()
     {
         SetDialogs(&dialogs);
-        frame.SetDialogs(&form1, &form2);
         frame.show();
         QApplication::setActiveWindow(&frame);
         (void)QTest::qWaitForWindowActive(&frame);

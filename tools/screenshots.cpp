@@ -4,6 +4,7 @@
 #include "platform/icon.h"
 #include "protected/sifegiris.h"
 #include "shell/MDIFrame.h"
+#include "shell/program.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,10 +31,8 @@ int main(int argc, char* argv[])
     if (!out.exists() && !QDir().mkpath(out.path()))
         return 1;
 
-    TFrameForm frame;
-    TForm1 form1(&frame, *frame.RichEdit1(), [&frame] { return frame.NewEditor(); });
-    TForm2 form2(&frame);
-    frame.SetDialogs(&form1, &form2);
+    ProgramWindows windows;
+    TFrameForm& frame = windows.Frame();
     frame.resize(900, 620);
     frame.show();
     QApplication::setActiveWindow(&frame);
@@ -67,17 +66,17 @@ int main(int argc, char* argv[])
     QApplication::processEvents();
     ok = frame.grab().save(out.filePath(QStringLiteral("main-cascaded.png"))) && ok;
 
-    form2.show();
+    windows.AboutBox().show();
     QApplication::processEvents();
-    ok = form2.grab().save(out.filePath(QStringLiteral("about.png"))) && ok;
-    form2.hide();
+    ok = windows.AboutBox().grab().save(out.filePath(QStringLiteral("about.png"))) && ok;
+    windows.AboutBox().hide();
 
     for (const int size : { 32, 128 })
         ok = AppPixmap(size).save(out.filePath(QStringLiteral("icon-%1.png").arg(size))) && ok;
 
-    form1.show();
+    windows.PasswordDialog().show();
     QApplication::processEvents();
-    ok = form1.grab().save(out.filePath(QStringLiteral("password.png"))) && ok;
-    form1.hide();
+    ok = windows.PasswordDialog().grab().save(out.filePath(QStringLiteral("password.png"))) && ok;
+    windows.PasswordDialog().hide();
     return ok ? 0 : 1;
 }

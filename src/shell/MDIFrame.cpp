@@ -170,11 +170,6 @@ void TFrameForm::SetDialogs(std::function<TForm1&()> password, std::function<TFo
     m_about = std::move(about);
 }
 
-void TFrameForm::SetDialogs(TForm1* form1, TForm2* form2)
-{
-    SetDialogs([form1]() -> TForm1& { return *form1; }, [form2]() -> TForm2& { return *form2; });
-}
-
 void TFrameForm::CreateMenus()
 {
     File1 = new QMenu(QStringLiteral("&Dosya"), this);

@@ -44,7 +44,6 @@ public:
 
     // The password dialog and the about box, made when first asked for.
     void SetDialogs(std::function<TForm1&()> password, std::function<TForm2&()> about);
-    void SetDialogs(TForm1* form1, TForm2* form2);
 
     // Creates an editor window and makes it the active one.
     TEditForm* NewEditor();
