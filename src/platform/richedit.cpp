@@ -726,12 +726,7 @@ const std::vector<int>& TRichEdit::WrappedLineStarts() const
 
 QString TRichEdit::Text() const
 {
-    return TextWithLineEnds(QStringLiteral("\r\n"));
-}
-
-QString TRichEdit::TextWithLineEnds(const QString& lineEnd) const
-{
-    return pieces::JoinedText(*document(), lineEnd);
+    return pieces::JoinedText(*document(), QStringLiteral("\r\n"));
 }
 
 void TRichEdit::SetText(const QString& text)
@@ -932,7 +927,7 @@ QString TRichEdit::ReadAside(const QByteArray& bytes, FirstParagraph mode)
 QByteArray TRichEdit::SavePlainBytes() const
 {
     const PlainTextForm form = m_plainForm.value_or(PlainTextForm {});
-    QString text = TextWithLineEnds(QString::fromLatin1(form.lineEnd));
+    QString text = pieces::JoinedText(*document(), QString::fromLatin1(form.lineEnd));
     text.remove(QChar::ObjectReplacementCharacter);
     if (form.encoding == PlainTextForm::Encoding::Windows1254) {
         // A character the page lacks: the whole text goes out as UTF-8

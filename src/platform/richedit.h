@@ -161,8 +161,6 @@ private:
     // out into it.
     Reading Read(const QByteArray& bytes, QString* first = nullptr) const;
     void Show(Reading reading);
-    // The text with `lineEnd` between paragraphs and for line separators.
-    QString TextWithLineEnds(const QString& lineEnd) const;
     void InstallDocument(QTextDocument* doc, QTextOption::WrapMode wrap);
     void WatchDocument();
     void KeepLayoutPaged();

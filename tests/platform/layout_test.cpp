@@ -82,11 +82,6 @@ private:
     std::thread m_thread;
 };
 
-QByteArray Repeated(const QByteArray& unit, qsizetype times)
-{
-    return unit.repeated(times);
-}
-
 struct Bomb {
     const char* name;
     QByteArray bytes;
@@ -98,14 +93,15 @@ std::vector<Bomb> Bombs()
 {
     const QString accent = QString(QChar(0x0301));
     return {
-        { "tabs", Repeated("\t", 4 << 20), QString(4 << 20, u'\t') },
-        { "rtf-tabs", "{\\rtf1 " + Repeated("\\tab ", 1 << 20) + "}", QString(1 << 20, u'\t') },
-        { "rtf-lines", "{\\rtf1 " + Repeated("\\line ", 1 << 20) + "}",
+        { "tabs", QByteArray("\t").repeated(4 << 20), QString(4 << 20, u'\t') },
+        { "rtf-tabs", "{\\rtf1 " + QByteArray("\\tab ").repeated(1 << 20) + "}",
+            QString(1 << 20, u'\t') },
+        { "rtf-lines", "{\\rtf1 " + QByteArray("\\line ").repeated(1 << 20) + "}",
             QStringLiteral("\r\n").repeated(1 << 20) },
         { "marks", "a" + accent.repeated(200'000).toUtf8(),
             QLatin1Char('a') + accent.repeated(200'000) },
-        { "long-line", Repeated("a", 4 << 20), QString(4 << 20, u'a') },
-        { "long-paragraph", Repeated("sözcük ", 1 << 20),
+        { "long-line", QByteArray("a").repeated(4 << 20), QString(4 << 20, u'a') },
+        { "long-paragraph", QByteArray("sözcük ").repeated(1 << 20),
             QStringLiteral("sözcük ").repeated(1 << 20) },
     };
 }
