@@ -91,20 +91,17 @@ struct Setup {
         source->Editor->Lines().SaveToFile(txt);
         source->Editor->Lines().SaveToFile(opened);
         // Its own file, as if it had been opened: saved over without a question.
-        source->NoteFileOnDisk(txt);
+        source->Bind(*source->Editor, Document::Opened(txt));
         source->Edit2->setText(QStringLiteral("şifre"));
         source->RadioButton2->setChecked(true);
-        source->DocPath = txt;
-        source->Edit3->setText(txt);
         source->Save1Click(); // writes belge.kpz
         WriteFormattedKpz();
         strong::SetSaveKdf({ 1, 8 });
         strongSource = frame.NewEditor();
         strongSource->Editor->LoadBytes(formatted);
+        strongSource->Bind(*strongSource->Editor, Document::Opened(strongKpz));
         strongSource->Edit2->setText(QStringLiteral("şifre"));
         strongSource->RadioButton3->setChecked(true);
-        strongSource->DocPath = txt;
-        strongSource->Edit3->setText(strongKpz);
         strongSource->Save1Click(); // writes guclu.kpz
     }
 };

@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 #include "platform/formfont.h"
 #include "platform/menus.h"
+#include "platform/openfile.h"
 #include "platform/passwordfield.h"
 #include "platform/pieces.h"
 #include "platform/savefile.h"
@@ -32,11 +33,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <sys/stat.h>
-
-const QString TEditForm::kUntitled = QStringLiteral("Adsız");
-const QString TEditForm::kProtectedName = QStringLiteral("Şifreli Dosya.kpz");
-
 namespace {
 
 const QString kTxt = QStringLiteral(".txt");
@@ -47,16 +43,6 @@ const QString kProtectedFilter = QStringLiteral("Şifreli Dosya(.kpz)|*.kpz");
 QString FileNamePart(const QString& path)
 {
     return QFileInfo(path).fileName();
-}
-
-// What tells one version of a file from the next.
-FileStamp StampOf(const QString& path)
-{
-    struct stat info { };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    return { true, qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-        qint64(info.st_size), quint64(info.st_ino) };
 }
 
 // The date-and-time stamp line for a moment, in the system locale's formats.
@@ -78,9 +64,49 @@ TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
 {
     setObjectName(QStringLiteral("EditForm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    const QFont font = FormFont();
-    setFont(font);
+    setFont(FormFont());
 
+    CreateToolBar();
+    Editor = new TRichEdit(this);
+    Editor->setObjectName(QStringLiteral("Editor"));
+    Editor->setFrameShape(QFrame::NoFrame);
+    Editor->SetWordWrap(true);
+    Editor->SetScrollBars(TRichEdit::ScrollStyle::Vertical);
+    Editor->installEventFilter(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar1);
+    layout->addWidget(Editor, 1);
+
+    CreateMenus();
+
+    const std::pair<QRadioButton*, void (TEditForm::*)()> forms[] {
+        { RadioButton1, &TEditForm::RadioButton1Click },
+        { RadioButton2, &TEditForm::RadioButton2Click },
+        { RadioButton3, &TEditForm::RadioButton3Click },
+    };
+    for (const auto& [button, click] : forms) {
+        connect(button, &QRadioButton::toggled, this, [this, click = click](bool on) {
+            if (on)
+                Guard(this, [this, click] { (this->*click)(); });
+        });
+    }
+    connect(Edit2, &QLineEdit::textChanged, this, [this](const QString& password) {
+        m_document.SetPassword(password);
+    });
+    // The password is part of what a save writes: a new one is a change the
+    // file does not hold yet.
+    connect(Edit2, &QLineEdit::textEdited, this, [this] { Editor->SetModified(true); });
+
+    // FormCreate
+    setWindowTitle(Document::kUntitled);
+    ShowState();
+}
+
+void TEditForm::CreateToolBar()
+{
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setFixedHeight(29);
@@ -123,49 +149,20 @@ TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
     BusyLabel->setContentsMargins(6, 0, 0, 0);
     m_busyItem = ToolBar1->addWidget(BusyLabel);
     m_busyItem->setVisible(false);
-
-    Editor = new TRichEdit(this);
-    Editor->setObjectName(QStringLiteral("Editor"));
-    Editor->setFrameShape(QFrame::NoFrame);
-    Editor->SetWordWrap(true);
-    Editor->SetScrollBars(TRichEdit::ScrollStyle::Vertical);
-    Editor->installEventFilter(this);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(ToolBar1);
-    layout->addWidget(Editor, 1);
-
-    CreateMenus();
-
-    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            Guard(this, [this] { RadioButton1Click(); });
-    });
-    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            Guard(this, [this] { RadioButton2Click(); });
-    });
-    connect(RadioButton3, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            Guard(this, [this] { RadioButton3Click(); });
-    });
-
-    // The password is part of what a save writes: a new one is a change the
-    // file does not hold yet.
-    connect(Edit2, &QLineEdit::textEdited, this, [this] { Editor->SetModified(true); });
-
-    // FormCreate
-    DocPath = kUntitled;
-    setWindowTitle(kUntitled);
-    RadioButton1->setChecked(true);
-    Edit2->setEnabled(false);
 }
 
 TEditForm::~TEditForm() = default;
 
 void TEditForm::CreateMenus()
+{
+    CreateFileMenu();
+    CreateEditMenu();
+    CreateCharacterMenu();
+    CreatePopupMenu();
+    ConnectMenus();
+}
+
+void TEditForm::CreateFileMenu()
 {
     File1 = new QMenu(QStringLiteral("&Dosya"), this);
     File1->setObjectName(QStringLiteral("File1"));
@@ -187,7 +184,10 @@ void TEditForm::CreateMenus()
         QStyle::SP_DialogCloseButton);
     AddShortcut(Close1, QKeySequence(Qt::CTRL | Qt::Key_F4));
     Exit1 = AddMenuItem(File1, "Exit1", QStringLiteral("&Çıkış"), {}, "application-exit");
+}
 
+void TEditForm::CreateEditMenu()
+{
     Edit1 = new QMenu(QStringLiteral("D&üzen"), this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Cut1 = AddMenuItem(
@@ -211,7 +211,10 @@ void TEditForm::CreateMenus()
     Redo1 = AddMenuItem(
         Edit1, "Redo1", QStringLiteral("Yi&nele"), QKeySequence(Qt::CTRL | Qt::Key_Y), "edit-redo");
     AddShortcut(Redo1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+}
 
+void TEditForm::CreateCharacterMenu()
+{
     Character1 = new QMenu(QStringLiteral("&Karekter"), this);
     Character1->setObjectName(QStringLiteral("Character1"));
     Left1 = AddMenuItem(
@@ -236,7 +239,10 @@ void TEditForm::CreateMenus()
         item->setCheckable(true);
     Left1->setChecked(true);
     Wordwrap1->setChecked(true);
+}
 
+void TEditForm::CreatePopupMenu()
+{
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     Cut2 = AddMenuItem(PopupMenu1, "Cut2", QStringLiteral("&Kes"), {}, "edit-cut");
@@ -254,7 +260,10 @@ void TEditForm::CreateMenus()
     Editor->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Editor, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& at) { PopupMenu1->popup(Editor->viewport()->mapToGlobal(at)); });
+}
 
+void TEditForm::ConnectMenus()
+{
     connect(File1, &QMenu::aboutToShow, this, [this] { Guard(this, [this] { File1Click(); }); });
     // Shown greyed in the menu only: by key they say what is missing.
     connect(File1, &QMenu::aboutToHide, this, [this] {
@@ -314,7 +323,11 @@ void TEditForm::CreateMenus()
     OnTriggered(Italic1, this, [this] { ToggleStyle(Style::Italic); });
     OnTriggered(Underline1, this, [this] { ToggleStyle(Style::Underline); });
     OnTriggered(ShowPopup1, this, [this] { ShowPopupAtCaret(); });
+    FollowEditor();
+}
 
+void TEditForm::FollowEditor()
+{
     // Undo and redo are there as far as the history goes, whichever
     // document the control holds.
     const auto showHistory = [this] {
@@ -333,50 +346,62 @@ void TEditForm::CreateMenus()
     ShowStyleChecks(Editor->currentCharFormat());
 }
 
-QString TEditForm::TargetPath() const
+void TEditForm::Bind(TRichEdit& text, Document state)
 {
-    return Edit3->text();
-}
-QString TEditForm::BasePath() const
-{
-    return Edit4->text();
-}
-bool TEditForm::ProtectedMode() const
-{
-    return RadioButton2->isChecked() || RadioButton3->isChecked();
-}
-
-void TEditForm::NoteStrongOnDisk(bool strong)
-{
-    m_strongOnDisk = strong;
-}
-
-void TEditForm::LoadDocument(const QString& path)
-{
-    DocPath = path;
-    setWindowTitle(FileNamePart(path));
-    Editor->Lines().LoadFromFile(path);
-    NoteFileOnDisk(path);
+    Editor->AdoptDocument(text);
+    m_document = std::move(state);
+    ShowState();
     Editor->SetSelStart(0);
     Editor->SetModified(false);
 }
 
+void TEditForm::LoadDocument(const QString& path)
+{
+    QFile file;
+    OpenDocumentFile(file, path);
+    Editor->ReadAside(ReadDocumentFile(file, path));
+    Bind(*Editor, Document::Opened(path));
+}
+
+void TEditForm::ShowState()
+{
+    Edit3->setText(m_document.Target());
+    Edit4->setText(m_document.Base());
+    if (Edit2->text() != m_document.Password())
+        Edit2->setText(m_document.Password());
+    QRadioButton* chosen = RadioButton1;
+    if (m_document.form() == Document::Form::Legacy)
+        chosen = RadioButton2;
+    else if (m_document.form() == Document::Form::Strong)
+        chosen = RadioButton3;
+    chosen->setChecked(true);
+    Edit2->setEnabled(m_document.IsProtected());
+    if (!m_document.IsUntitled())
+        setWindowTitle(FileNamePart(m_document.Target()));
+}
+
+void TEditForm::SetForm(Document::Form form)
+{
+    m_document.SetForm(form);
+    ShowState();
+}
+
 void TEditForm::RadioButton1Click()
 {
-    Edit2->setEnabled(false);
+    SetForm(Document::Form::Ordinary);
 }
 void TEditForm::RadioButton2Click()
 {
-    Edit2->setEnabled(true);
+    SetForm(Document::Form::Legacy);
 }
 void TEditForm::RadioButton3Click()
 {
-    Edit2->setEnabled(true);
+    SetForm(Document::Form::Strong);
 }
 
 void TEditForm::File1Click()
 {
-    const bool enabled = !ProtectedMode() || !Edit2->text().isEmpty();
+    const bool enabled = !ProtectedMode() || !m_document.Password().isEmpty();
     Save1->setEnabled(enabled);
     Saveas1->setEnabled(enabled);
 }
@@ -433,7 +458,7 @@ bool TEditForm::eventFilter(QObject* watched, QEvent* event)
 
 bool TEditForm::PasswordGiven()
 {
-    if (!ProtectedMode() || !Edit2->text().isEmpty())
+    if (!ProtectedMode() || !m_document.Password().isEmpty())
         return true;
     m_askedForPassword = true;
     Dialogs().Message(this,
@@ -449,11 +474,10 @@ bool TEditForm::Save1Click()
     // protected file is written that opens without a password.
     if (!PasswordGiven())
         return false;
-    const QString target = TargetPath();
-    Edit4->setText(target.size() > 4 ? target.left(target.size() - 4) : QString());
-    const QString base = BasePath();
+    const QString target = m_document.Target();
+    const QString base = m_document.Base();
 
-    if (DocPath == kProtectedName) {
+    if (m_document.IsUnlocked()) {
         // Without a target there is nowhere to write but a bare ".kpz"/".txt".
         if (base.isEmpty())
             return Saveas1Click();
@@ -461,14 +485,14 @@ bool TEditForm::Save1Click()
             return ProtectedSave(target);
         return WriteOrdinary(base + kTxt);
     }
-    if (DocPath != kUntitled) {
+    if (!m_document.IsUntitled()) {
         if (!ProtectedMode()) {
             // A file this window keeps protected is not written over in
             // clear: the ordinary form goes beside it, as from an opened one.
-            const auto known = m_seenOnDisk.constFind(DocPath);
-            if (known != m_seenOnDisk.cend() && known->protectedForm && !base.isEmpty())
+            const auto known = m_document.Known(target);
+            if (known && known->protectedForm && !base.isEmpty())
                 return WriteOrdinary(base + kTxt);
-            return WriteOrdinary(DocPath);
+            return WriteOrdinary(target);
         }
         if (base.isEmpty())
             return Saveas1Click();
@@ -491,9 +515,7 @@ bool TEditForm::WriteOrdinary(const QString& path)
         Editor->Lines().SaveToFile(path);
         break;
     }
-    NoteFileOnDisk(path);
-    BindTo(path);
-    Editor->SetModified(false);
+    Wrote(path, Document::Form::Ordinary);
     return true;
 }
 
@@ -501,7 +523,7 @@ TEditForm::OrdinaryForm TEditForm::FormToWrite(const QString& path)
 {
     if (!Editor->PlainForm())
         return OrdinaryForm::Rtf;
-    if (m_keepPlain || !Editor->HasFormatting())
+    if (m_document.KeepsPlain() || !Editor->HasFormatting())
         return OrdinaryForm::Plain;
     // Once the user has formatted a plain text, which form to keep is the
     // user's to say, once.
@@ -516,7 +538,7 @@ TEditForm::OrdinaryForm TEditForm::FormToWrite(const QString& path)
         Editor->ForgetPlainForm();
         return OrdinaryForm::Rtf;
     case DialogProvider::Answer::No:
-        m_keepPlain = true;
+        m_document.KeepPlain();
         return OrdinaryForm::Plain;
     case DialogProvider::Answer::Cancel:
         break;
@@ -524,28 +546,11 @@ TEditForm::OrdinaryForm TEditForm::FormToWrite(const QString& path)
     return OrdinaryForm::Cancelled;
 }
 
-void TEditForm::NoteFileOnDisk(const QString& path, bool protectedForm)
+void TEditForm::Wrote(const QString& path, Document::Form form)
 {
-    m_seenOnDisk.insert(path, { StampOf(path), protectedForm });
-}
-
-QString TEditForm::BoundFile() const
-{
-    if (DocPath == kProtectedName)
-        return TargetPath();
-    if (DocPath == kUntitled)
-        return {};
-    return DocPath;
-}
-
-void TEditForm::BindTo(const QString& path)
-{
-    // An opened protected file keeps its marker name: its target is the file.
-    if (DocPath == kProtectedName && path == TargetPath())
-        return;
-    DocPath = path;
-    Edit3->setText(path);
-    setWindowTitle(FileNamePart(path));
+    m_document.Wrote(path, form);
+    ShowState();
+    Editor->SetModified(false);
 }
 
 bool TEditForm::MayWrite(const QString& path)
@@ -553,7 +558,7 @@ bool TEditForm::MayWrite(const QString& path)
     // Switching the form changes the extension Save writes to: a file of
     // that name may be another document altogether.
     const QFileInfo existing(path);
-    if (existing.exists() && !existing.isDir() && !m_seenOnDisk.contains(path)
+    if (existing.exists() && !existing.isDir() && !m_document.Known(path)
         && !Dialogs().ConfirmReplace(this, path))
         return false;
     return MayOverwrite(path);
@@ -561,11 +566,7 @@ bool TEditForm::MayWrite(const QString& path)
 
 bool TEditForm::MayOverwrite(const QString& path)
 {
-    const auto seen = m_seenOnDisk.constFind(path);
-    if (seen == m_seenOnDisk.cend())
-        return true;
-    const FileStamp now = StampOf(path);
-    if (!now.exists || now == seen->stamp)
+    if (!m_document.ChangedOnDisk(path))
         return true;
     return Dialogs().YesNo(this,
         QStringLiteral("%1 dosyası açıldıktan ya da kaydedildikten sonra başka bir program "
@@ -577,8 +578,9 @@ bool TEditForm::ProtectedSave(const QString& target)
 {
     if (!MayWrite(target))
         return false;
-    const bool strong = RadioButton3->isChecked();
-    if (!strong && m_strongOnDisk
+    const Document::Form form = m_document.form();
+    const bool strong = form == Document::Form::Strong;
+    if (!strong && m_document.StrongOnDisk()
         && !Dialogs().YesNo(this,
             QStringLiteral("Bu belge güçlü şifreli açıldı. Eski biçimde kaydedilirse şifre "
                            "dosyada okunabilir olur. Devam edilsin mi?")))
@@ -587,10 +589,7 @@ bool TEditForm::ProtectedSave(const QString& target)
         StrongSave(target);
     else
         LegacyProtectedSave(target);
-    NoteFileOnDisk(target, true);
-    BindTo(target);
-    m_strongOnDisk = strong;
-    Editor->SetModified(false);
+    Wrote(target, form);
     return true;
 }
 
@@ -598,7 +597,7 @@ void TEditForm::LegacyProtectedSave(const QString& target)
 {
     // The payload is the password paragraph followed by the document with
     // its formatting, written in one pass; the window shows what it showed.
-    const QByteArray payload = Editor->SaveBytesAfter(Edit2->text());
+    const QByteArray payload = Editor->SaveBytesAfter(m_document.Password());
     // A protected document is its owner's alone.
     SaveFileAtomically(
         target, [&payload](QIODevice& file) { UuEncodeBody(QByteArrayView(payload), file); }, true);
@@ -609,7 +608,7 @@ void TEditForm::StrongSave(const QString& target)
     // The text as an ordinary save writes it; the password stays out of it.
     QByteArray payload = Editor->SaveBytes();
     const strong::Wiped wipe { payload };
-    const QString password = Edit2->text();
+    const QString password = m_document.Password();
     const strong::KdfParams kdf = strong::SaveKdf();
     // Deriving the key takes a good part of a second: the windows repaint
     // meanwhile, and the window says it is at work. A protected document is
@@ -638,11 +637,8 @@ bool TEditForm::SaveAsWith(const QString& filter, const QString& extension)
         if (!existing.exists() || existing.isDir() || Dialogs().ConfirmReplace(this, target))
             break;
     }
-    // Chosen by name and agreed to, a file is replaced as it is now.
-    NoteFileOnDisk(target);
-    DocPath = target;
-    setWindowTitle(FileNamePart(DocPath));
-    Edit3->setText(DocPath);
+    m_document.Name(target);
+    ShowState();
     return Save1Click();
 }
 
@@ -660,7 +656,7 @@ bool TEditForm::FormCloseQuery()
     if (!Editor->Modified())
         return true;
     const QString question = QStringLiteral("%1 içindeki değişiklikler kaydedilsin mi?")
-                                 .arg(DocPath == kUntitled ? windowTitle() : DocPath);
+                                 .arg(m_document.IsUntitled() ? windowTitle() : DocPath());
     switch (Dialogs().Confirm(this, question)) {
     case DialogProvider::Answer::Yes:
         return Save1Click();
@@ -799,7 +795,7 @@ void TEditForm::ShowPopupAtCaret()
 void TEditForm::Print1Click()
 {
     if (Dialogs().Print(this, Printer()))
-        Editor->Print(DocPath, Printer());
+        Editor->Print(DocPath(), Printer());
 }
 
 void TEditForm::Printersetup1Click()

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "editor/document.h"
 #include "platform/richedit.h"
 
-#include <QHash>
 #include <QWidget>
 
 #include <memory>
@@ -30,26 +30,25 @@ protected:
     ~TEditFormHost() = default;
 };
 
-// Which version of a file the window last read or wrote.
-struct FileStamp {
-    bool exists = false;
-    qint64 modifiedNs = 0;
-    qint64 size = 0;
-    quint64 inode = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-// One document window: the editor, its mode, password and paths, its menus.
+// One document window: the editor, the document's state and the fields
+// that show it, its menus.
 class TEditForm : public QWidget {
     Q_OBJECT
 public:
-    static const QString kUntitled; // "Adsız"
-    static const QString kProtectedName; // "Şifreli Dosya.kpz"
-
     TEditForm(TEditFormHost& host, QWidget* parent = nullptr);
     ~TEditForm() override;
 
-    QString DocPath;
+    // What the window's document is; changed by the window alone.
+    const Document& State() const { return m_document; }
+    // The one way a window takes a document: the text read aside in `text`
+    // (or already shown, when `text` is this window's own Editor) and its
+    // state. The caret goes to the start and the text counts as unchanged.
+    void Bind(TRichEdit& text, Document state);
+    // Reads an ordinary document (RTF, or plain text) and binds the window to it.
+    void LoadDocument(const QString& path);
+
+    // "Adsız", the file's path, or the marker of an opened protected file.
+    QString DocPath() const { return m_document.DocPath(); }
 
     // Tool bar
     QToolBar* ToolBar1;
@@ -59,6 +58,8 @@ public:
     QLineEdit* Edit2; // the password field (the frame's Edit2 is another thing)
     // Says, while a strong save derives its key, that the window is at work.
     QLabel* BusyLabel;
+    // Hidden fields showing the state: where the next save writes, and that
+    // path without its extension.
     QLineEdit* Edit3; // TargetPath
     QLineEdit* Edit4; // BasePath
 
@@ -81,21 +82,9 @@ public:
     QAction *Bold1, *Italic1, *Underline1;
     QAction* ShowPopup1;
 
-    QString TargetPath() const;
-    QString BasePath() const;
-    // Either protected form: they differ only in the bytes written.
-    bool ProtectedMode() const;
-    // The document came from, or was last written to, a strongly protected
-    // file: a save in the old form asks first.
-    void NoteStrongOnDisk(bool strong);
-
-    void LoadDocument(const QString& path);
-    // Remembers the file as it is now, and whether it holds the document in
-    // a protected form: saving over it later asks first when another program
-    // has changed it since.
-    void NoteFileOnDisk(const QString& path, bool protectedForm = false);
-    // The file this window reads from and saves to; empty while untitled.
-    QString BoundFile() const;
+    QString TargetPath() const { return m_document.Target(); }
+    QString BasePath() const { return m_document.Base(); }
+    bool ProtectedMode() const { return m_document.IsProtected(); }
 
     void RadioButton1Click();
     void RadioButton2Click();
@@ -132,7 +121,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void CreateToolBar();
     void CreateMenus();
+    void CreateFileMenu();
+    void CreateEditMenu();
+    void CreateCharacterMenu();
+    void CreatePopupMenu();
+    void ConnectMenus();
+    // The items that show the editor's state: undo, redo, the styles.
+    void FollowEditor();
+    // The radio buttons and the password field change the state; every
+    // field then shows it again.
+    void SetForm(Document::Form form);
+    void ShowState();
     // Whether a key is one of the menu items' shortcuts: the text control
     // must leave those to the items.
     bool IsMenuShortcut(const QKeyEvent* key) const;
@@ -154,24 +155,17 @@ private:
     // is replaced only when the user agrees, one changed behind its back too.
     bool MayWrite(const QString& path);
     bool MayOverwrite(const QString& path);
-    // After a save: the window names the file really written.
-    void BindTo(const QString& path);
+    // After a save of the document to `path` in `form`.
+    void Wrote(const QString& path, Document::Form form);
     bool SaveAsWith(const QString& filter, const QString& extension);
 
     // Made when first printing: a printer loads the print system.
     QPrinter& Printer();
 
     TEditFormHost& m_host;
+    Document m_document;
     QAction* m_busyItem;
     std::unique_ptr<QPrinter> m_printer;
-    struct KnownFile {
-        FileStamp stamp;
-        bool protectedForm = false;
-    };
-    QHash<QString, KnownFile> m_seenOnDisk;
-    bool m_strongOnDisk = false;
-    // The user chose plain text over the formatting added to it.
-    bool m_keepPlain = false;
     // The last save stopped for want of a password.
     bool m_askedForPassword = false;
 };

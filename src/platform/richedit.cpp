@@ -331,6 +331,8 @@ void TRichEdit::AdoptDocument(TRichEdit& from)
         Show(*std::exchange(from.m_aside, std::nullopt));
         return;
     }
+    if (&from == this)
+        return; // it is shown here already
     QTextDocument* doc = from.document();
     doc->disconnect(&from);
     doc->documentLayout()->disconnect(&from);

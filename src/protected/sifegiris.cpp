@@ -1,12 +1,12 @@
 #include "protected/sifegiris.h"
 
-#include "editor/MDIEdit.h"
 #include "platform/background.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/formfont.h"
 #include "platform/openfile.h"
 #include "platform/passwordfield.h"
+#include "platform/richedit.h"
 #include "protected/codec.h"
 #include "protected/strong.h"
 
@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QRadioButton>
 #include <QScopeGuard>
 #include <QToolButton>
 
@@ -45,10 +44,9 @@ struct StrongTrial {
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent, TRichEdit& scratch, std::function<TEditForm*()> newEditor)
+TForm1::TForm1(QWidget* parent, TRichEdit& scratch)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , m_scratch(scratch)
-    , m_newEditor(std::move(newEditor))
 {
     setObjectName(QStringLiteral("Form1"));
     setFixedSize(152, 86);
@@ -93,29 +91,34 @@ TForm1::TForm1(QWidget* parent, TRichEdit& scratch, std::function<TEditForm*()> 
         [this] { Guard(this, [this] { SpeedButton1Click(); }); });
 }
 
-TEditForm* TForm1::OpenProtected(const QString& path)
+std::optional<TForm1::Unlocked> TForm1::OpenProtected(const QString& path)
 {
     LoadPayload(path);
     // The payload holds the password in clear: keep it no longer than
     // needed. A key still being derived is let go: its result, if it comes,
     // is thrown away.
-    const auto forget = qScopeGuard([this] {
+    bool unlocked = false;
+    const auto forget = qScopeGuard([this, &unlocked] {
         m_trial.Drop();
         ShowTrying(false);
-        m_scratch.Lines().Clear();
+        // An unlocked document stays aside for its window to take.
+        if (!unlocked)
+            m_scratch.Lines().Clear();
         strong::Wipe(m_storedPassword);
         m_strongFile.clear();
         m_path.clear();
     });
+    m_unlocked.reset();
     if (!MayDerive())
-        return nullptr;
-    m_opened = nullptr;
+        return std::nullopt;
     LabeledEdit1->clear();
     if (parentWidget() != nullptr)
         move(parentWidget()->frameGeometry().center() - rect().center());
     LabeledEdit1->setFocus();
     exec();
-    return std::exchange(m_opened, nullptr);
+    std::optional<Unlocked> result = std::exchange(m_unlocked, std::nullopt);
+    unlocked = result.has_value();
+    return result;
 }
 
 bool TForm1::MayDerive()
@@ -168,7 +171,7 @@ void TForm1::SpeedButton1Click()
         return; // one password at a time
     const QString typed = LabeledEdit1->text();
     if (m_strongFile.isEmpty())
-        Tried(OpenLegacy(typed));
+        Tried(OpenLegacy(typed) ? std::optional(Unlocked { m_path, typed, false }) : std::nullopt);
     else
         TryStrong(typed);
 }
@@ -178,23 +181,22 @@ bool TForm1::Trying() const
     return m_trial.Running();
 }
 
-void TForm1::Tried(TEditForm* editor)
+void TForm1::Tried(std::optional<Unlocked> unlocked)
 {
     LabeledEdit1->clear();
-    if (editor == nullptr) {
+    if (!unlocked) {
         Dialogs().Message(this, QStringLiteral("Girdiğiniz Şifre Yanlış"));
         LabeledEdit1->setFocus();
         return;
     }
-    m_opened = editor;
+    m_unlocked = std::move(unlocked);
     accept();
 }
 
-TEditForm* TForm1::OpenLegacy(const QString& typed)
+bool TForm1::OpenLegacy(const QString& typed)
 {
-    if (typed != m_storedPassword)
-        return nullptr;
-    return OpenWindow(typed, false);
+    // The document is already aside in the scratch control.
+    return typed == m_storedPassword;
 }
 
 void TForm1::TryStrong(const QString& typed)
@@ -220,11 +222,11 @@ void TForm1::TryStrong(const QString& typed)
                     throw YazmiraError(QStringLiteral("Desteklenmeyen dosya"));
                 }
                 if (trial->result != strong::Result::Ok) {
-                    Tried(nullptr);
+                    Tried(std::nullopt);
                     return;
                 }
                 m_scratch.ReadAside(trial->payload);
-                Tried(OpenWindow(trial->password, true));
+                Tried(Unlocked { m_path, trial->password, true });
             });
         });
     ShowTrying(true);
@@ -235,23 +237,6 @@ void TForm1::ShowTrying(bool trying)
     LabeledEdit1Label->setText(trying ? QStringLiteral("Şifre sınanıyor…") : kPasswordLabel);
     LabeledEdit1->setReadOnly(trying);
     SpeedButton1->setEnabled(!trying);
-}
-
-TEditForm* TForm1::OpenWindow(const QString& password, bool strong)
-{
-    TEditForm* editor = m_newEditor();
-    editor->DocPath = TEditForm::kProtectedName;
-    editor->Edit2->setText(password);
-    editor->Edit3->setText(m_path);
-    editor->NoteFileOnDisk(m_path, true);
-    editor->NoteStrongOnDisk(strong);
-    (strong ? editor->RadioButton3 : editor->RadioButton2)->setChecked(true);
-    editor->setWindowTitle(QFileInfo(m_path).fileName());
-    // The document as read for the password check: not read a second time.
-    editor->Editor->AdoptDocument(m_scratch);
-    editor->Editor->SetSelStart(0);
-    editor->Editor->SetModified(false);
-    return editor;
 }
 
 void TForm1::SpeedButton2Click()

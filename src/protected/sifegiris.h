@@ -4,13 +4,12 @@
 
 #include <QDialog>
 
-#include <functional>
+#include <optional>
 
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QToolButton;
-class TEditForm;
 class TRichEdit;
 
 // The password dialog of a protected open (the file's name: "şifre giriş",
@@ -18,9 +17,9 @@ class TRichEdit;
 class TForm1 : public QDialog {
     Q_OBJECT
 public:
-    // `scratch` receives the decoded payload; `newEditor` opens a window for
-    // the text once the password matches.
-    TForm1(QWidget* parent, TRichEdit& scratch, std::function<TEditForm*()> newEditor);
+    // `scratch` receives the decoded payload, and keeps the document aside
+    // for a window to take once the password matches.
+    TForm1(QWidget* parent, TRichEdit& scratch);
 
     QFrame* Panel1;
     QLabel* LabeledEdit1Label;
@@ -28,9 +27,16 @@ public:
     QToolButton* SpeedButton1; // Tamam
     QToolButton* SpeedButton2; // İptal
 
+    // What a right password unlocked: the document itself waits, read
+    // aside, in the scratch control.
+    struct Unlocked {
+        QString path;
+        QString password;
+        bool strong = false;
+    };
     // Decodes the file into the scratch control and asks for its password.
-    // Returns the window the document opened in, or nullptr when cancelled.
-    TEditForm* OpenProtected(const QString& path);
+    // Nothing when the user gave up.
+    std::optional<Unlocked> OpenProtected(const QString& path);
     // The first half of it: the file read, and an old-form file decoded into
     // the scratch control. A strongly protected file stays encrypted until
     // its password is given.
@@ -48,21 +54,19 @@ private:
     // Whether the user lets a strong file ask for what its header asks:
     // asked about only beyond a few times our own cost.
     bool MayDerive();
-    // Whether `typed` opens the file; when it does, the document's window.
-    // Each leaves the document in the scratch control for OpenWindow.
-    TEditForm* OpenLegacy(const QString& typed);
+    // Whether `typed` opens the file; each leaves the document in the
+    // scratch control.
+    bool OpenLegacy(const QString& typed);
     void TryStrong(const QString& typed);
-    TEditForm* OpenWindow(const QString& password, bool strong);
-    // After a password was tried: the window it opened, or nullptr.
-    void Tried(TEditForm* editor);
+    // After a password was tried: what it unlocked, if anything.
+    void Tried(std::optional<Unlocked> unlocked);
     void ShowTrying(bool trying);
 
     TRichEdit& m_scratch;
     // An old-form file's first paragraph, which its text must match.
     QString m_storedPassword;
     QByteArray m_strongFile;
-    std::function<TEditForm*()> m_newEditor;
     QString m_path;
-    TEditForm* m_opened = nullptr;
+    std::optional<Unlocked> m_unlocked;
     DetachedTask m_trial;
 };

@@ -8,6 +8,7 @@
 #include "platform/icon.h"
 #include "platform/menus.h"
 #include "protected/sifegiris.h"
+#include "protected/strong.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -50,13 +52,13 @@ QStringList LocalFiles(const QMimeData* mime)
 // open at the same time: the lowest number no other untitled window shows.
 QString UntitledCaption(const QList<TEditForm*>& editors)
 {
-    const QString numbered = TEditForm::kUntitled + QLatin1Char(' ');
+    const QString numbered = Document::kUntitled + QLatin1Char(' ');
     QList<int> used;
     for (const TEditForm* editor : editors) {
-        if (editor->DocPath != TEditForm::kUntitled)
+        if (!editor->State().IsUntitled())
             continue;
         const QString caption = editor->windowTitle();
-        if (caption == TEditForm::kUntitled)
+        if (caption == Document::kUntitled)
             used << 1;
         else if (caption.startsWith(numbered))
             used << caption.mid(numbered.size()).toInt();
@@ -64,7 +66,7 @@ QString UntitledCaption(const QList<TEditForm*>& editors)
     int number = 1;
     while (used.contains(number))
         ++number;
-    return number == 1 ? TEditForm::kUntitled : numbered + QString::number(number);
+    return number == 1 ? Document::kUntitled : numbered + QString::number(number);
 }
 
 // The height of the rows the area gives the icons of `minimised` windows at
@@ -330,7 +332,7 @@ TEditForm* TFrameForm::EditorFor(const QString& path) const
     if (wanted.isEmpty())
         return nullptr;
     for (TEditForm* editor : Editors()) {
-        const QString bound = editor->BoundFile();
+        const QString bound = editor->State().BoundFile();
         if (!bound.isEmpty() && QFileInfo(bound).canonicalFilePath() == wanted)
             return editor;
     }
@@ -356,7 +358,6 @@ TEditForm* TFrameForm::OpenDocument(const QString& path)
             window->close();
         throw;
     }
-    editor->Edit3->setText(path);
     return editor;
 }
 
@@ -374,11 +375,19 @@ void TFrameForm::OpenProtected(const QString& path)
         ActivateEditor(open);
         return;
     }
-    // Activated once the password dialog is gone: while it was up the frame
-    // was not the active window, and on getting that back the area would
-    // bring its former sub-window to the front again.
-    if (TEditForm* opened = m_password().OpenProtected(path))
-        ActivateEditor(opened);
+    // The window is made once the password dialog is gone: while it was up
+    // the frame was not the active window, and on getting that back the area
+    // would bring its former sub-window to the front again.
+    std::optional<TForm1::Unlocked> unlocked = m_password().OpenProtected(path);
+    if (!unlocked)
+        return;
+    const auto wipe = qScopeGuard([&unlocked] { strong::Wipe(unlocked->password); });
+    TEditForm* editor = NewEditor();
+    // The document as read for the password check: not read a second time.
+    editor->Bind(*RichEdit1(),
+        Document::Unlocked(unlocked->path,
+            unlocked->strong ? Document::Form::Strong : Document::Form::Legacy,
+            unlocked->password));
 }
 
 void TFrameForm::Exit1Click()

@@ -15,8 +15,7 @@ ProgramWindows::~ProgramWindows() = default;
 TForm1& ProgramWindows::PasswordDialog()
 {
     if (!m_password)
-        m_password = std::make_unique<TForm1>(
-            &m_frame, *m_frame.RichEdit1(), [this] { return m_frame.NewEditor(); });
+        m_password = std::make_unique<TForm1>(&m_frame, *m_frame.RichEdit1());
     return *m_password;
 }
 

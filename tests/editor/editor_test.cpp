@@ -359,7 +359,10 @@ TEST_F(Editing, PrintsTheWholeDocumentTitledWithItsPath)
     for (int i = 1; i <= 200; ++i)
         text += QStringLiteral("Satır %1 çiçek\n").arg(i);
     TEditForm* editor = EditorWith(text);
-    editor->DocPath = QStringLiteral("Şifreli Dosya.kpz");
+    // A protected file's window prints under the marker, not the file's name.
+    editor->Bind(*editor->Editor,
+        Document::Unlocked(Path(QStringLiteral("gizli.kpz")), Document::Form::Legacy,
+            QStringLiteral("pw")));
     p.dialogs.printToPdf = Path(QStringLiteral("baski.pdf"));
     editor->Printersetup1->trigger();
     editor->Print1->trigger();

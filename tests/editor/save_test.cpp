@@ -94,7 +94,7 @@ TEST_F(Saving, UntitledOrdinaryAsksForANameAndWritesRtf)
     EXPECT_EQ(p.dialogs.asked, QStringList { QStringLiteral("save|Normal Metin (*.txt)|*.txt") });
     EXPECT_TRUE(ReadBytes(Path("notlar.txt")).startsWith("{\\rtf1\\ansi\\ansicpg1254"));
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("notlar.txt"));
-    EXPECT_EQ(editor->DocPath, Path("notlar.txt"));
+    EXPECT_EQ(editor->DocPath(), Path("notlar.txt"));
     EXPECT_EQ(editor->TargetPath(), Path("notlar.txt"));
     EXPECT_FALSE(editor->Editor->Modified());
 
@@ -222,7 +222,6 @@ TEST_F(Saving, LoadedTxtSavedProtectedWritesTheKpzBesideItAndBack)
     WriteBytes(Path("a.txt"), "eski metin");
     TEditForm* editor = p.frame.NewEditor();
     editor->LoadDocument(Path("a.txt"));
-    editor->Edit3->setText(Path("a.txt"));
     editor->Editor->SetText(QStringLiteral("yeni metin"));
     UseProtectedMode(editor, QStringLiteral("gizli"));
     editor->Save1->trigger();
@@ -231,7 +230,7 @@ TEST_F(Saving, LoadedTxtSavedProtectedWritesTheKpzBesideItAndBack)
         (QStringList { QStringLiteral("gizli"), QStringLiteral("yeni metin") }));
     EXPECT_EQ(ReadBytes(Path("a.txt")), "eski metin");
     // The window names the file it wrote.
-    EXPECT_EQ(editor->BoundFile(), Path("a.kpz"));
+    EXPECT_EQ(editor->State().BoundFile(), Path("a.kpz"));
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("a.kpz"));
 
     editor->RadioButton1->setChecked(true);
@@ -240,7 +239,7 @@ TEST_F(Saving, LoadedTxtSavedProtectedWritesTheKpzBesideItAndBack)
     TRichEdit back;
     back.Lines().LoadFromFile(Path("a.txt"));
     EXPECT_EQ(back.Text(), QStringLiteral("yeni metin"));
-    EXPECT_EQ(editor->BoundFile(), Path("a.txt"));
+    EXPECT_EQ(editor->State().BoundFile(), Path("a.txt"));
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("a.txt"));
     EXPECT_EQ(PayloadLines(Path("a.kpz")),
         (QStringList { QStringLiteral("gizli"), QStringLiteral("yeni metin") }));
@@ -292,7 +291,7 @@ TEST_P(FormSwitch, AsksBeforeReplacingAnotherFile)
     EXPECT_NE(ReadBytes(target), "başka bir belge");
     EXPECT_FALSE(editor->Editor->Modified());
     EXPECT_EQ(editor->windowTitle(), QFileInfo(target).fileName());
-    EXPECT_EQ(editor->BoundFile(), target);
+    EXPECT_EQ(editor->State().BoundFile(), target);
     // The window wrote it: the next save does not ask again.
     p.dialogs.asked.clear();
     editor->Editor->SetModified(true);
@@ -473,10 +472,10 @@ TEST_P(SaveAs, AsksAboutTheFileItWritesAndOnlyThat)
         EXPECT_EQ(p.dialogs.savePresets, (QStringList { QString(), Path(c.typed) }));
         EXPECT_EQ(files, QStringList { QString::fromUtf8(c.existing) });
         EXPECT_TRUE(editor->Editor->Modified());
-        EXPECT_EQ(editor->DocPath, TEditForm::kUntitled);
+        EXPECT_EQ(editor->DocPath(), Document::kUntitled);
     } else {
         EXPECT_TRUE(QFileInfo::exists(Path(c.written))) << files.join(u' ').toStdString();
-        EXPECT_EQ(editor->DocPath, Path(c.written));
+        EXPECT_EQ(editor->DocPath(), Path(c.written));
         if (QString::fromUtf8(c.written) != QString::fromUtf8(c.existing)) {
             EXPECT_EQ(ReadBytes(Path(c.existing)), "eski");
         }
@@ -499,7 +498,7 @@ TEST_F(Saving, CancelledSaveAsWritesNothing)
 {
     TEditForm* editor = EditorWith(QStringLiteral("metin"));
     editor->Saveas1->trigger();
-    EXPECT_EQ(editor->DocPath, QStringLiteral("Adsız"));
+    EXPECT_EQ(editor->DocPath(), QStringLiteral("Adsız"));
     EXPECT_TRUE(editor->Editor->Modified());
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
@@ -574,9 +573,10 @@ TEST_P(NoPassword, IsSaidAndNothingIsWritten)
     QPointer<TEditForm> editor = EditorWith(QStringLiteral("metin"));
     if (c.bound) {
         WriteBytes(kpz, old);
-        editor->DocPath = kpz;
-        editor->Edit3->setText(kpz);
-        editor->NoteFileOnDisk(kpz, true);
+        Document state = Document::Opened(kpz);
+        state.NoteFile(kpz, true);
+        editor->Bind(*editor->Editor, state);
+        editor->Editor->SetModified(true);
     }
     (c.strongForm ? editor->RadioButton3 : editor->RadioButton2)->setChecked(true);
     ASSERT_TRUE(editor->Edit2->text().isEmpty());
@@ -704,7 +704,7 @@ TEST_F(Saving, PromptNamesTheUntitledWindowByItsCaption)
     second->Close1->trigger();
     EXPECT_EQ(p.dialogs.asked,
         QStringList { QStringLiteral("confirm|Adsız 2 içindeki değişiklikler kaydedilsin mi?") });
-    EXPECT_EQ(second->DocPath, QStringLiteral("Adsız"));
+    EXPECT_EQ(second->DocPath(), QStringLiteral("Adsız"));
 }
 
 // On Exit each changed document comes to the front before it is asked
@@ -774,10 +774,10 @@ TEST_F(Saving, FullDiskKeepsTheOldFile)
     for (int i = 0; i < 4000; ++i)
         big += QStringLiteral("satır %1 çok uzun bir metin\n").arg(i);
     TEditForm* editor = EditorWith(big);
-    editor->DocPath = target;
-    editor->Edit3->setText(target);
-    editor->NoteFileOnDisk(target);
-    editor->NoteFileOnDisk(kpz, true);
+    Document state = Document::Opened(target);
+    state.NoteFile(kpz, true);
+    editor->Bind(*editor->Editor, state);
+    editor->Editor->SetModified(true);
     editor->Save1->trigger();
     EXPECT_EQ(p.dialogs.Errors().size(), 1);
     EXPECT_EQ(ReadBytes(target), "eski metin");
@@ -831,9 +831,8 @@ TEST_F(Saving, FailedRenameKeepsTheOldFile)
     if (!RunCommand(QStringLiteral("chattr"), { QStringLiteral("+i"), target }))
         GTEST_SKIP() << "chattr +i is not available here";
     TEditForm* editor = EditorWith(QStringLiteral("yeni metin"));
-    editor->DocPath = target;
-    editor->Edit3->setText(target);
-    editor->NoteFileOnDisk(target);
+    editor->Bind(*editor->Editor, Document::Opened(target));
+    editor->Editor->SetModified(true);
     editor->Save1->trigger();
     RunCommand(QStringLiteral("chattr"), { QStringLiteral("-i"), target });
     EXPECT_EQ(p.dialogs.Errors().size(), 1);
@@ -858,10 +857,10 @@ TEditForm* BoundEditor(Program& p, const QString& target, Form form, const QStri
 {
     TEditForm* editor = p.frame.NewEditor();
     editor->Editor->SetText(text);
+    Document state = Document::Opened(target);
+    state.NoteFile(target, form != Form::Ordinary);
+    editor->Bind(*editor->Editor, state);
     editor->Editor->SetModified(true);
-    editor->DocPath = target;
-    editor->Edit3->setText(target);
-    editor->NoteFileOnDisk(target, form != Form::Ordinary);
     if (form != Form::Ordinary) {
         (form == Form::Strong ? editor->RadioButton3 : editor->RadioButton2)->setChecked(true);
         editor->Edit2->setText(QStringLiteral("x"));

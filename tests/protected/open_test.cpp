@@ -92,7 +92,7 @@ TEST_F(ProtectedOpen, TheRoundTripAUserMakes)
     EXPECT_EQ(editor->Editor->Text(),
         QStringLiteral("Sevgili Ayşe,\r\n\r\nGüzel günler görmek dileğiyle.\r\n\r\nÇağrı"));
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("mektup.kpz"));
-    EXPECT_EQ(editor->DocPath, QStringLiteral("Şifreli Dosya.kpz"));
+    EXPECT_EQ(editor->DocPath(), QStringLiteral("Şifreli Dosya.kpz"));
     EXPECT_TRUE(editor->RadioButton2->isChecked());
     EXPECT_TRUE(editor->Edit2->isEnabled());
     EXPECT_EQ(editor->Edit2->text(), QStringLiteral("Gizli"));
@@ -571,7 +571,7 @@ TEST_F(StrongProtection, DialogGoneBeforeTheKey)
     const QString path = Path("uzun.kpz");
     WriteBytes(path, StrongFile("{\\rtf1 gizli\\par}", QStringLiteral("pw")));
     const auto gate = Gate::Install();
-    auto* form = new TForm1(&p.frame, *p.frame.RichEdit1(), [this] { return p.frame.NewEditor(); });
+    auto* form = new TForm1(&p.frame, *p.frame.RichEdit1());
     form->LoadPayload(path);
     form->LabeledEdit1->setText(QStringLiteral("pw"));
     form->SpeedButton1Click();
@@ -607,7 +607,7 @@ TEST_F(StrongProtection, ProgramEndsWithoutWaitingForAKey)
             ::alarm(60); // a hang ends in a signal
             strong::SetBeforeDerive([] { std::this_thread::sleep_for(std::chrono::hours(1)); });
             {
-                TForm1 form(&p.frame, *p.frame.RichEdit1(), [this] { return p.frame.NewEditor(); });
+                TForm1 form(&p.frame, *p.frame.RichEdit1());
                 form.LoadPayload(path);
                 form.LabeledEdit1->setText(QStringLiteral("pw"));
                 form.SpeedButton1Click();

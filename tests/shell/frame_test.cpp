@@ -132,7 +132,7 @@ TEST(EditorWindow, NewIsUntitledAndOrdinary)
     TEditForm* editor = p.frame.ActiveEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Adsız"));
-    EXPECT_EQ(editor->DocPath, QStringLiteral("Adsız"));
+    EXPECT_EQ(editor->DocPath(), QStringLiteral("Adsız"));
     EXPECT_TRUE(editor->RadioButton1->isChecked());
     EXPECT_EQ(editor->RadioButton1->text(), QStringLiteral("Normal Metin"));
     EXPECT_EQ(editor->RadioButton2->text(), QStringLiteral("Şifreli Metin"));
@@ -222,7 +222,7 @@ TEST(Open, ReadableFileOpensInANewWindow)
     ASSERT_EQ(p.WindowCount(), 1);
     TEditForm* editor = p.frame.ActiveEditor();
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("mektup.txt"));
-    EXPECT_EQ(editor->DocPath, path);
+    EXPECT_EQ(editor->DocPath(), path);
     EXPECT_EQ(editor->TargetPath(), path);
     EXPECT_EQ(editor->Editor->Text(), QStringLiteral("Sevgili dost,\r\nnasılsın?"));
     EXPECT_EQ(editor->Editor->SelStart(), 0);
@@ -609,7 +609,7 @@ TEST(Windows, UntitledWindowsAreToldApart)
         (QStringList { QStringLiteral("&1 Adsız"), QStringLiteral("&2 Adsız 2"),
             QStringLiteral("&3 Adsız 3") }));
     for (const TEditForm* editor : { first, second, third })
-        EXPECT_EQ(editor->DocPath, QStringLiteral("Adsız"));
+        EXPECT_EQ(editor->DocPath(), QStringLiteral("Adsız"));
 
     // A closed window's number is taken again, the lowest first.
     second->Close1->trigger();
