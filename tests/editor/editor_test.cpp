@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QPrinter>
 #include <QProcess>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -46,6 +48,88 @@ protected:
         return p.frame.ActiveEditor();
     }
 };
+
+// --- the document's state and the fields that show it ----------------------------
+
+struct StateCase {
+    const char* name;
+    std::function<Document(const QString& dir)> state;
+    const char* docPath; // relative to dir, or a fixed name
+    const char* target; // Edit3
+    const char* base; // Edit4
+    int radio; // 1..3
+    bool passwordField; // enabled
+    const char* caption;
+};
+
+class StateShown : public Editing, public ::testing::WithParamInterface<StateCase> { };
+
+TEST_P(StateShown, ByEveryField)
+{
+    const StateCase& c = GetParam();
+    const QString folder = dir.path() + QLatin1Char('/');
+    const auto in = [&folder](const char* name) {
+        const QString text = QString::fromUtf8(name);
+        return text.isEmpty() || text == Document::kUntitled || text == Document::kProtectedName
+            ? text
+            : folder + text;
+    };
+    TEditForm* editor = EditorWith(QStringLiteral("metin"));
+    // A window that showed another document before: nothing of it may stay.
+    editor->RadioButton3->setChecked(true);
+    editor->Edit2->setText(QStringLiteral("eski"));
+    editor->Bind(*editor->Editor, c.state(folder));
+    EXPECT_EQ(editor->DocPath(), in(c.docPath));
+    EXPECT_EQ(editor->Edit3->text(), in(c.target));
+    EXPECT_EQ(editor->Edit4->text(), in(c.base));
+    const QRadioButton* radios[] { editor->RadioButton1, editor->RadioButton2,
+        editor->RadioButton3 };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(radios[i]->isChecked(), i + 1 == c.radio) << i + 1;
+    EXPECT_EQ(editor->Edit2->isEnabled(), c.passwordField);
+    EXPECT_EQ(editor->Edit2->text(), editor->State().Password());
+    EXPECT_EQ(editor->windowTitle(), QString::fromUtf8(c.caption));
+    EXPECT_FALSE(editor->Editor->Modified());
+    EXPECT_EQ(editor->Editor->Text(), QStringLiteral("metin")) << "its own text stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Editing, StateShown,
+    ::testing::Values(
+        StateCase { "Untitled", [](const QString&) { return Document(); }, "Adsız", "", "", 1,
+            false, "Adsız" },
+        StateCase { "OpenedFile",
+            [](const QString& d) { return Document::Opened(d + QStringLiteral("mektup.txt")); },
+            "mektup.txt", "mektup.txt", "mektup", 1, false, "mektup.txt" },
+        StateCase { "UnlockedOldForm",
+            [](const QString& d) {
+                return Document::Unlocked(
+                    d + QStringLiteral("gizli.kpz"), Document::Form::Legacy, QStringLiteral("pw"));
+            },
+            "Şifreli Dosya.kpz", "gizli.kpz", "gizli", 2, true, "gizli.kpz" },
+        StateCase { "UnlockedStrong",
+            [](const QString& d) {
+                return Document::Unlocked(
+                    d + QStringLiteral("güçlü.kpz"), Document::Form::Strong, QStringLiteral("pw"));
+            },
+            "Şifreli Dosya.kpz", "güçlü.kpz", "güçlü", 3, true, "güçlü.kpz" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Editing, WhatTheUserSetsIsTheState)
+{
+    TEditForm* editor = EditorWith(QStringLiteral("metin"));
+    QTest::mouseClick(editor->RadioButton3, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(editor->State().form(), Document::Form::Strong);
+    EXPECT_TRUE(editor->Edit2->isEnabled());
+    QTest::keyClicks(editor->Edit2, QStringLiteral("gizli"));
+    EXPECT_EQ(editor->State().Password(), QStringLiteral("gizli"));
+    EXPECT_TRUE(editor->Editor->Modified()) << "a new password is a change to save";
+    QTest::mouseClick(editor->RadioButton2, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(editor->State().form(), Document::Form::Legacy);
+    QTest::mouseClick(editor->RadioButton1, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(editor->State().IsProtected());
+    EXPECT_FALSE(editor->Edit2->isEnabled());
+    EXPECT_EQ(editor->State().Password(), QStringLiteral("gizli")) << "kept for a switch back";
+}
 
 // --- dropped files ---------------------------------------------------------------
 

@@ -455,10 +455,14 @@ private:
             return;
         if (m_state.dest == Dest::Skip || known == nullptr)
             return;
-        const bool on = !hasParam || param != 0;
-        switch (known->word) {
-        case Word::Rtf:
-            break;
+        if (!HeaderWord(known->word, param) && !TextWord(*known, param))
+            FormatWord(known->word, !hasParam || param != 0, param);
+    }
+
+    // The font and colour tables, code pages and destinations.
+    bool HeaderWord(Word word, int param)
+    {
+        switch (word) {
         case Word::Ansicpg:
             if (param > 0)
                 m_ansiCodePage = param;
@@ -496,17 +500,25 @@ private:
             m_decoder = nullptr;
             break;
         case Word::Red:
-            m_red = std::clamp(param, 0, 255);
-            m_colorGiven = true;
-            break;
         case Word::Green:
-            m_green = std::clamp(param, 0, 255);
-            m_colorGiven = true;
-            break;
         case Word::Blue:
-            m_blue = std::clamp(param, 0, 255);
+            (word == Word::Red ? m_red : word == Word::Green ? m_green : m_blue)
+                = std::clamp(param, 0, 255);
             m_colorGiven = true;
             break;
+        case Word::Skip:
+            m_state.dest = Dest::Skip;
+            break;
+        default:
+            return false;
+        }
+        return true;
+    }
+
+    // Breaks, special characters and Unicode.
+    bool TextWord(const WordInfo& known, int param)
+    {
+        switch (known.word) {
         case Word::Par:
         case Word::Break:
             if (m_state.dest == Dest::Text)
@@ -520,11 +532,39 @@ private:
             AppendChar(u'\t');
             break;
         case Word::Char:
-            AppendChar(known->ch);
+            AppendChar(known.ch);
             break;
+        case Word::Uc:
+            m_state.uc = std::clamp(param, 0, 16);
+            break;
+        case Word::U:
+            UnicodeChar(param);
+            break;
+        default:
+            return false;
+        }
+        return true;
+    }
+
+    void UnicodeChar(int param)
+    {
+        int code = param < 0 ? param + 65536 : param;
+        if (code < 0 || code > 0xFFFF)
+            code = 0xFFFD;
+        if (m_state.dest == Dest::FontTable) {
+            FlushFontBytes();
+            m_fontText.append(QChar(static_cast<char16_t>(code)));
+        } else if (code != 0) {
+            AppendChar(static_cast<char16_t>(code));
+        }
+        m_skipChars = m_state.uc;
+    }
+
+    // Paragraph and character formatting.
+    void FormatWord(Word word, bool on, int param)
+    {
+        switch (word) {
         case Word::Pard:
-            m_state.align = Qt::AlignLeft;
-            break;
         case Word::Ql:
             m_state.align = Qt::AlignLeft;
             break;
@@ -564,27 +604,8 @@ private:
             if (param > 0)
                 m_state.chars.halfPoints = std::clamp(param, 2, 3276);
             break;
-        case Word::Uc:
-            m_state.uc = std::clamp(param, 0, 16);
-            break;
-        case Word::U: {
-            int code = param < 0 ? param + 65536 : param;
-            if (code < 0 || code > 0xFFFF)
-                code = 0xFFFD;
-            if (m_state.dest == Dest::FontTable) {
-                FlushFontBytes();
-                m_fontText.append(QChar(static_cast<char16_t>(code)));
-            } else if (code != 0) {
-                AppendChar(static_cast<char16_t>(code));
-            }
-            m_skipChars = m_state.uc;
-            break;
-        }
-        case Word::Skip:
-            m_state.dest = Dest::Skip;
-            break;
-        case Word::Bin:
-            break; // taken before
+        default:
+            break; // \rtf, and \bin, taken before
         }
     }
 
