@@ -3,6 +3,7 @@
 // never be judged otherwise than the whole. Sent in pieces to a listening
 // program, the files open once exactly when the bytes are a message followed
 // by the sender's "!".
+#include "platform/handover.h"
 #include "shell/instance.h"
 
 #include <QCoreApplication>

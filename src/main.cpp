@@ -1,6 +1,7 @@
 #include "about/about.h"
 #include "platform/dialogs.h"
 #include "platform/icon.h"
+#include "platform/openfile.h"
 #include "platform/translations.h"
 #include "protected/sifegiris.h"
 #include "shell/MDIFrame.h"

@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/formfont.h"
+#include "platform/guard.h"
 #include "platform/icon.h"
 
 #include <QDesktopServices>

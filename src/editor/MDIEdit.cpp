@@ -2,8 +2,8 @@
 
 #include "platform/background.h"
 #include "platform/dialogs.h"
-#include "platform/errors.h"
 #include "platform/formfont.h"
+#include "platform/guard.h"
 #include "platform/menus.h"
 #include "platform/openfile.h"
 #include "platform/passwordfield.h"

@@ -75,3 +75,15 @@ QByteArray ReadDocumentFile(QFile& file, const QString& path)
         ThrowTooLarge(path);
     return bytes;
 }
+
+QStringList FilesFromArguments(const QStringList& arguments, const QString& folder)
+{
+    QStringList files;
+    const QDir base(folder);
+    for (const QString& argument : arguments) {
+        if (argument.isEmpty())
+            continue;
+        files << QDir::cleanPath(base.absoluteFilePath(argument));
+    }
+    return files;
+}

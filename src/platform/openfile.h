@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 
 class QFile;
 class QIODevice;
-class QString;
 
 // The largest document file opened; larger ones are refused unread. A file
 // of this size opens in about two seconds on a small machine.
@@ -23,3 +23,6 @@ QByteArray ReadUpTo(QIODevice& stream, qint64 limit);
 // Reads the whole file opened above, refusing one that has grown past the
 // limit since (a file some other program is writing).
 QByteArray ReadDocumentFile(QFile& file, const QString& path);
+
+// The files named on the command line, made absolute against `folder`.
+QStringList FilesFromArguments(const QStringList& arguments, const QString& folder);

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/formfont.h"
+#include "platform/guard.h"
 #include "platform/openfile.h"
 #include "platform/passwordfield.h"
 #include "platform/richedit.h"

@@ -11,23 +11,6 @@
 
 class QSocketNotifier;
 
-// The hand-over message: a magic, the count of names, then each name as its
-// length and its UTF-8 bytes (little-endian 32-bit numbers), so that any
-// file name, line breaks included, arrives exactly.
-namespace handover {
-
-inline constexpr qsizetype kMaxMessage = qsizetype(1) << 20;
-inline constexpr quint32 kMaxNames = 10000;
-
-QByteArray Encode(const QStringList& files);
-
-enum class Parsed { Incomplete, Complete, Invalid };
-// Reads one message from the start of `bytes`; on Complete, `files` holds
-// its names and `used` the bytes it took.
-Parsed Decode(const QByteArray& bytes, QStringList* files, qsizetype* used);
-
-} // namespace handover
-
 // One program per desktop session: a second start hands its files to the
 // running one over a local socket in a folder only the user can enter.
 // (Plain sockets: Qt's local sockets would bring the network module, and
@@ -89,6 +72,3 @@ private:
     std::map<int, std::unique_ptr<Client>> m_clients;
     std::function<void(const QStringList&)> m_open;
 };
-
-// The files named on the command line, made absolute against `folder`.
-QStringList FilesFromArguments(const QStringList& arguments, const QString& folder);

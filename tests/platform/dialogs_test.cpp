@@ -1,6 +1,6 @@
 #include "gui_support.h"
-#include "platform/errors.h"
 #include "platform/formfont.h"
+#include "platform/guard.h"
 #include "platform/openfile.h"
 #include "platform/savefile.h"
 #include "platform/translations.h"

@@ -1,4 +1,6 @@
 #include "gui_support.h"
+#include "platform/handover.h"
+#include "platform/openfile.h"
 #include "shell/instance.h"
 
 #include <QFile>
