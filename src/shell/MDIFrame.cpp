@@ -351,8 +351,8 @@ TEditForm* TFrameForm::OpenDocument(const QString& path)
     try {
         editor->LoadDocument(path);
     } catch (...) {
-        // A window left bound to a file it could not read would write over
-        // that file on the next Save.
+        // The window made for the file goes again: it was never bound to
+        // it, and empty it would only stand in the way.
         editor->Editor->SetModified(false);
         if (auto* window = qobject_cast<QMdiSubWindow*>(editor->parentWidget()))
             window->close();
