@@ -1,10 +1,12 @@
 // Reads arbitrary bytes as RTF; what it reads must write and read back to the
-// same text.
+// same text, with the same paragraph formats and the same character features
+// beyond fonts and styles.
 #include "platform/rtf/reader.h"
 #include "platform/rtf/writer.h"
 
 #include <QDebug>
 #include <QGuiApplication>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <cstdlib>
@@ -15,6 +17,49 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     static QGuiApplication app(*argc, *argv);
     return 0;
 }
+
+namespace {
+
+// Each paragraph's whole format, and the lengths of its runs of equal
+// character features beyond fonts and styles.
+QStringList Shape(const QTextDocument& doc)
+{
+    QStringList shape;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        QStringList properties;
+        const auto all = format.properties();
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            properties << QString::number(it.key()) + QLatin1Char('=') + it.value().toString();
+        for (const QTextOption::Tab& tab : format.tabPositions())
+            properties << QStringLiteral("tab%1@%2").arg(int(tab.type)).arg(tab.position);
+        shape << properties.join(u' ');
+        // Runs of equal features, however Qt splits them into fragments.
+        QString last;
+        qsizetype length = 0;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat c = it.fragment().charFormat();
+            const QString features = QStringLiteral("%1|%2|%3|%4")
+                                         .arg(int(c.verticalAlignment()))
+                                         .arg(c.background().style() == Qt::NoBrush
+                                                 ? QString()
+                                                 : c.background().color().name())
+                                         .arg(int(c.fontCapitalization()))
+                                         .arg(int(c.underlineStyle()));
+            if (features != last && length > 0) {
+                shape << last + QLatin1Char('*') + QString::number(length);
+                length = 0;
+            }
+            last = features;
+            length += it.fragment().length();
+        }
+        if (length > 0)
+            shape << last + QLatin1Char('*') + QString::number(length);
+    }
+    return shape;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -28,6 +73,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (back.toRawText() != doc.toRawText()) {
         qWarning("read:    %s", doc.toRawText().toUtf8().toHex(' ').constData());
         qWarning("re-read: %s", back.toRawText().toUtf8().toHex(' ').constData());
+        std::abort();
+    }
+    const QStringList read = Shape(doc);
+    const QStringList reread = Shape(back);
+    if (read != reread) {
+        for (qsizetype i = 0; i < std::max(read.size(), reread.size()); ++i) {
+            if (read.value(i) != reread.value(i)) {
+                qWarning("read:    %s", qPrintable(read.value(i)));
+                qWarning("re-read: %s", qPrintable(reread.value(i)));
+                break;
+            }
+        }
         std::abort();
     }
     return 0;

@@ -119,6 +119,138 @@ QByteArray Fixture(const char* name)
 
 const QString kTurkish = QStringLiteral("Çalışkan öğrenci ĞÜŞİÖÇ ğüşıöç");
 
+// --- what other writers put in ordinary documents -------------------------------
+
+QString Number(qreal value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+// The paragraph and character features beyond fonts, sizes and styles, one
+// line per paragraph and one per run, only what differs from the default.
+QStringList Describe(const QTextDocument& doc)
+{
+    QStringList lines;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat f = block.blockFormat();
+        QStringList p;
+        const Qt::Alignment align = f.alignment() & Qt::AlignHorizontal_Mask;
+        if (align != Qt::AlignLeft && align != Qt::AlignLeading)
+            p << QStringLiteral("align=%1").arg(int(align));
+        const std::pair<QTextFormat::Property, const char*> lengths[] {
+            { QTextFormat::BlockLeftMargin, "left" },
+            { QTextFormat::BlockRightMargin, "right" },
+            { QTextFormat::TextIndent, "first" },
+            { QTextFormat::BlockTopMargin, "before" },
+            { QTextFormat::BlockBottomMargin, "after" },
+        };
+        for (const auto& [property, name] : lengths) {
+            if (f.doubleProperty(property) != 0)
+                p << QStringLiteral("%1=%2").arg(QLatin1String(name), Number(f.doubleProperty(property)));
+        }
+        if (f.lineHeightType() != QTextBlockFormat::SingleHeight)
+            p << QStringLiteral("line=%1:%2").arg(f.lineHeightType()).arg(Number(f.lineHeight()));
+        for (const QTextOption::Tab& tab : f.tabPositions())
+            p << QStringLiteral("tab=%1:%2").arg(int(tab.type)).arg(Number(tab.position));
+        if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            p << QStringLiteral("page");
+        lines << QStringLiteral("P ") + p.join(u' ');
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat c = it.fragment().charFormat();
+            QStringList r { QLatin1Char('"') + it.fragment().text() + QLatin1Char('"') };
+            if (c.verticalAlignment() != QTextCharFormat::AlignNormal)
+                r << QStringLiteral("script=%1").arg(int(c.verticalAlignment()));
+            if (c.background().style() != Qt::NoBrush)
+                r << QStringLiteral("bg=") + c.background().color().name();
+            if (c.fontCapitalization() != QFont::MixedCase)
+                r << QStringLiteral("caps=%1").arg(int(c.fontCapitalization()));
+            if (c.underlineStyle() != QTextCharFormat::NoUnderline)
+                r << QStringLiteral("ul=%1").arg(int(c.underlineStyle()));
+            lines << QStringLiteral("  ") + r.join(u' ');
+        }
+    }
+    return lines;
+}
+
+struct FeatureCase {
+    const char* fixture;
+    QStringList expected;
+};
+
+class RtfFeatures : public ::testing::TestWithParam<FeatureCase> { };
+
+// Read as a word processor shows it, written back, and read again the same.
+TEST_P(RtfFeatures, AreReadAndWrittenBack)
+{
+    const FeatureCase& c = GetParam();
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read(Fixture(c.fixture), doc));
+    const QStringList read = Describe(doc);
+    EXPECT_EQ(read, c.expected) << read.join(u'\n').toStdString();
+    QTextDocument back;
+    ASSERT_TRUE(rtf::Read(rtf::Write(doc), back));
+    EXPECT_EQ(Describe(back), read);
+}
+
+// Pixels at 96 per inch: 15 twips each. Tab kinds: 0 left, 1 right, 2
+// centre, 3 delimiter; line heights: 1 proportional, 2 fixed, 3 at least.
+INSTANTIATE_TEST_SUITE_P(Rtf, RtfFeatures,
+    ::testing::Values(
+        FeatureCase { "rtf-features/paragraphs.rtf",
+            {
+                QStringLiteral("P left=48 right=24 first=-24 before=8 after=16"),
+                QStringLiteral("  \"Girintili\""),
+                QStringLiteral("P line=1:150"),
+                QStringLiteral("  \"Bir buçuk satır\""),
+                QStringLiteral("P line=2:20"),
+                QStringLiteral("  \"Tam\""),
+                QStringLiteral("P line=3:26.6667"),
+                QStringLiteral("  \"En az\""),
+                QStringLiteral("P tab=0:96 tab=1:288 tab=2:192 tab=3:384"),
+                QStringLiteral("  \"a\tb\tc\td\t1.5\""),
+                QStringLiteral("P align=8 left=48"),
+                QStringLiteral("  \"Yaslı ve içeride sonra\""),
+                QStringLiteral("P "),
+                QStringLiteral("  \"Sayfa sonu\""),
+                QStringLiteral("P page"),
+                QStringLiteral("  \"Yeni sayfa\""),
+                QStringLiteral("P page"),
+                QStringLiteral("  \"Sayfa başında\""),
+            } },
+        FeatureCase { "rtf-features/characters.rtf",
+            {
+                QStringLiteral("P "),
+                QStringLiteral("  \"x\""),
+                QStringLiteral("  \"2\" script=1"),
+                QStringLiteral("  \"i\" script=2"),
+                QStringLiteral("  \"u\" script=1"),
+                QStringLiteral("  \"d\" script=2"),
+                QStringLiteral("  \" \""),
+                QStringLiteral("  \"a\" script=1"),
+                QStringLiteral("  \"b\""),
+                QStringLiteral("P "),
+                QStringLiteral("  \"sari\" bg=#ffff00"),
+                QStringLiteral("  \"yesil\" bg=#00ff00"),
+                QStringLiteral("  \"yine\" bg=#ffff00"),
+                QStringLiteral("  \"yok\""),
+                QStringLiteral("P "),
+                QStringLiteral("  \"buyuk\" caps=1"),
+                QStringLiteral("  \"kucuk\" caps=3"),
+                QStringLiteral("  \"duz\""),
+                QStringLiteral("P "),
+                QStringLiteral("  \"tek\" ul=1"),
+                QStringLiteral("  \"nokta\" ul=3"),
+                QStringLiteral("  \"tire\" ul=2"),
+                QStringLiteral("  \"dalga\" ul=6"),
+                QStringLiteral("  \"cift\" ul=1"),
+                QStringLiteral("  \"yok\""),
+            } }),
+    [](const auto& info) {
+        std::string name = info.param.fixture;
+        name = name.substr(name.find('/') + 1);
+        return name.substr(0, name.find('.'));
+    });
+
 TEST(RtfRoundTrip, KeepsParagraphsAlignmentAndCharacterFormats)
 {
     const std::vector<Paragraph> paragraphs {

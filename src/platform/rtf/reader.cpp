@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
 
 #include <algorithm>
 #include <array>
@@ -32,18 +33,30 @@ constexpr qsizetype kMaxFamilies = 256;
 // the layout.
 constexpr int kMaxRunsPerParagraph = 10000;
 constexpr int kDefaultHalfPoints = 24;
+// Paragraph lengths: 22 inches, past any page; tab stops per paragraph, and
+// different sets of them per document.
+constexpr int kMaxTwips = 31680;
+constexpr std::size_t kMaxTabs = 64;
+constexpr std::size_t kMaxTabSets = 4096;
 constexpr int kDefaultCodePage = 1254; // documents from Turkish systems may omit \ansicpg
 
 enum class Dest : std::uint8_t { Text, Skip, FontTable, ColorTable };
+
+enum class Script : std::uint8_t { Normal, Super, Sub };
+enum class Caps : std::uint8_t { Normal, All, Small };
 
 struct CharProps {
     int font = 0;
     int halfPoints = kDefaultHalfPoints;
     int color = 0;
+    int background = 0; // a colour table index; 0: none
     bool bold = false;
     bool italic = false;
     bool underline = false;
     bool strike = false;
+    QTextCharFormat::UnderlineStyle underlineStyle = QTextCharFormat::SingleUnderline;
+    Script script = Script::Normal;
+    Caps caps = Caps::Normal;
     bool operator==(const CharProps&) const = default;
 };
 
@@ -51,7 +64,10 @@ struct CharPropsHash {
     std::size_t operator()(const CharProps& p) const
     {
         const std::uint64_t flags = (p.bold ? 1U : 0U) | (p.italic ? 2U : 0U)
-            | (p.underline ? 4U : 0U) | (p.strike ? 8U : 0U);
+            | (p.underline ? 4U : 0U) | (p.strike ? 8U : 0U)
+            | (static_cast<std::uint64_t>(p.underlineStyle) << 4)
+            | (static_cast<std::uint64_t>(p.script) << 8) | (static_cast<std::uint64_t>(p.caps) << 10)
+            | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.background)) << 12);
         std::uint64_t h = static_cast<std::uint32_t>(p.font);
         h = h * 0x9E3779B97F4A7C15ULL + static_cast<std::uint32_t>(p.halfPoints);
         h = h * 0x9E3779B97F4A7C15ULL + static_cast<std::uint32_t>(p.color);
@@ -60,9 +76,24 @@ struct CharPropsHash {
     }
 };
 
+// Lengths in twips, as the file gives them.
+struct ParaProps {
+    Qt::Alignment align = Qt::AlignLeft;
+    int left = 0;
+    int right = 0;
+    int first = 0;
+    int before = 0;
+    int after = 0;
+    int lineSpacing = 0; // \sl: > 0 at least, < 0 exactly, 0 single
+    bool lineMultiple = false; // \slmult1: \sl is in 240ths of a line
+    int tabs = 0; // an index into the reader's tab stop sets; 0: none
+    bool breakBefore = false;
+    bool operator==(const ParaProps&) const = default;
+};
+
 struct GroupState {
     CharProps chars;
-    Qt::Alignment align = Qt::AlignLeft;
+    ParaProps para;
     int uc = 1;
     Dest dest = Dest::Text;
 };
@@ -108,11 +139,30 @@ enum class Word : std::uint8_t {
     Char,
     Break,
     Cell,
+    Page,
+    Li,
+    Ri,
+    Fi,
+    Sb,
+    Sa,
+    Sl,
+    Slmult,
+    Tx,
+    TabKind,
+    PageBb,
+    Super,
+    Sub,
+    NoSuperSub,
+    Up,
+    Dn,
+    Background,
+    Caps,
+    Scaps,
 };
 
 struct WordInfo {
     Word word;
-    char16_t ch = 0;
+    char16_t ch = 0; // Char: the character; Ul, TabKind: which kind
 };
 
 // The known control words, looked up once per word in the file. Most words
@@ -204,7 +254,7 @@ const WordTable& Words()
             { "qj", { Word::Qj } },
             { "b", { Word::B } },
             { "i", { Word::I } },
-            { "ul", { Word::Ul } },
+            { "ul", { Word::Ul, QTextCharFormat::SingleUnderline } },
             { "ulnone", { Word::UlNone } },
             { "strike", { Word::Strike } },
             { "striked", { Word::Strike } },
@@ -213,7 +263,7 @@ const WordTable& Words()
             { "uc", { Word::Uc } },
             { "u", { Word::U } },
             { "bin", { Word::Bin } },
-            { "page", { Word::Break } },
+            { "page", { Word::Page } },
             { "sect", { Word::Break } },
             { "row", { Word::Break } },
             { "cell", { Word::Cell } },
@@ -224,12 +274,49 @@ const WordTable& Words()
             { "rquote", { Word::Char, 0x2019 } },
             { "ldblquote", { Word::Char, 0x201C } },
             { "rdblquote", { Word::Char, 0x201D } },
+            { "li", { Word::Li } },
+            { "ri", { Word::Ri } },
+            { "fi", { Word::Fi } },
+            { "sb", { Word::Sb } },
+            { "sa", { Word::Sa } },
+            { "sl", { Word::Sl } },
+            { "slmult", { Word::Slmult } },
+            { "tx", { Word::Tx } },
+            { "tqr", { Word::TabKind, QTextOption::RightTab } },
+            { "tqc", { Word::TabKind, QTextOption::CenterTab } },
+            { "tqdec", { Word::TabKind, QTextOption::DelimiterTab } },
+            { "pagebb", { Word::PageBb } },
+            { "super", { Word::Super } },
+            { "sub", { Word::Sub } },
+            { "nosupersub", { Word::NoSuperSub } },
+            { "up", { Word::Up } },
+            { "dn", { Word::Dn } },
+            { "highlight", { Word::Background } },
+            { "cb", { Word::Background } },
+            { "chcbpat", { Word::Background } },
+            { "caps", { Word::Caps } },
+            { "scaps", { Word::Scaps } },
             { "emspace", { Word::Char, 0x2003 } },
             { "enspace", { Word::Char, 0x2002 } },
         };
-        for (const char* ul : { "uld", "uldb", "uldash", "uldashd", "uldashdd", "ulth", "ulw",
-                 "ulwave", "ulhwave", "ululdbwave", "ulldash", "ulthd", "ulthdash" })
-            w.emplace(ul, WordInfo { Word::Ul });
+        // Qt draws a few kinds of underline; the others are drawn single.
+        const std::pair<const char*, QTextCharFormat::UnderlineStyle> underlines[] {
+            { "uld", QTextCharFormat::DotLine },
+            { "ulthd", QTextCharFormat::DotLine },
+            { "uldash", QTextCharFormat::DashUnderline },
+            { "ulthdash", QTextCharFormat::DashUnderline },
+            { "ulldash", QTextCharFormat::DashUnderline },
+            { "uldashd", QTextCharFormat::DashDotLine },
+            { "uldashdd", QTextCharFormat::DashDotDotLine },
+            { "ulwave", QTextCharFormat::WaveUnderline },
+            { "ulhwave", QTextCharFormat::WaveUnderline },
+            { "ululdbwave", QTextCharFormat::WaveUnderline },
+            { "uldb", QTextCharFormat::SingleUnderline },
+            { "ulth", QTextCharFormat::SingleUnderline },
+            { "ulw", QTextCharFormat::SingleUnderline },
+        };
+        for (const auto& [ul, style] : underlines)
+            w.emplace(ul, WordInfo { Word::Ul, static_cast<char16_t>(style) });
         // Destinations whose content is not document text.
         for (const char* d :
             { "info", "stylesheet", "pict", "object", "header", "headerl", "headerr", "headerf",
@@ -247,6 +334,17 @@ const WordTable& Words()
     }();
     return words;
 }
+
+// The document's lengths are pixels at 96 per inch; the file's are twips.
+qreal TwipsToPixels(int twips)
+{
+    return twips / 15.0;
+}
+
+struct TabSet {
+    std::vector<std::int64_t> key; // each stop's twips and kind
+    QList<QTextOption::Tab> tabs;
+};
 
 bool IsLetter(char c)
 {
@@ -324,7 +422,7 @@ public:
         FlushHex();
         FlushRun();
         if (!m_pendingBreak)
-            SetAlignment(m_state.align);
+            SetParagraph(m_state.para);
         m_cursor.endEditBlock();
     }
 
@@ -455,8 +553,9 @@ private:
             return;
         if (m_state.dest == Dest::Skip || known == nullptr)
             return;
-        if (!HeaderWord(known->word, param) && !TextWord(*known, param))
-            FormatWord(known->word, !hasParam || param != 0, param);
+        if (!HeaderWord(known->word, param) && !TextWord(*known, param)
+            && !ParagraphWord(*known, !hasParam || param != 0, param))
+            FormatWord(*known, !hasParam || param != 0, param);
     }
 
     // The font and colour tables, code pages and destinations.
@@ -534,6 +633,9 @@ private:
         case Word::Char:
             AppendChar(known.ch);
             break;
+        case Word::Page:
+            PageBreak();
+            break;
         case Word::Uc:
             m_state.uc = std::clamp(param, 0, 16);
             break;
@@ -560,22 +662,88 @@ private:
         m_skipChars = m_state.uc;
     }
 
-    // Paragraph and character formatting.
-    void FormatWord(Word word, bool on, int param)
+    // Paragraph formatting.
+    bool ParagraphWord(const WordInfo& known, bool on, int param)
     {
-        switch (word) {
+        ParaProps& para = m_state.para;
+        // Lengths beyond a page's width are no paragraph's.
+        const int length = std::clamp(param, -kMaxTwips, kMaxTwips);
+        switch (known.word) {
         case Word::Pard:
+            para = ParaProps {};
+            break;
         case Word::Ql:
-            m_state.align = Qt::AlignLeft;
+            para.align = Qt::AlignLeft;
             break;
         case Word::Qr:
-            m_state.align = Qt::AlignRight;
+            para.align = Qt::AlignRight;
             break;
         case Word::Qc:
-            m_state.align = Qt::AlignHCenter;
+            para.align = Qt::AlignHCenter;
             break;
         case Word::Qj:
-            m_state.align = Qt::AlignJustify;
+            para.align = Qt::AlignJustify;
+            break;
+        case Word::Li:
+            para.left = length;
+            break;
+        case Word::Ri:
+            para.right = length;
+            break;
+        case Word::Fi:
+            para.first = length;
+            break;
+        case Word::Sb:
+            para.before = std::max(0, length);
+            break;
+        case Word::Sa:
+            para.after = std::max(0, length);
+            break;
+        case Word::Sl:
+            para.lineSpacing = length;
+            break;
+        case Word::Slmult:
+            para.lineMultiple = on;
+            break;
+        case Word::TabKind:
+            m_tabKind = static_cast<QTextOption::TabType>(known.ch);
+            break;
+        case Word::Tx:
+            para.tabs = TabSetWith(para.tabs, std::clamp(param, 0, kMaxTwips));
+            break;
+        case Word::PageBb:
+            para.breakBefore = on;
+            break;
+        default:
+            return false;
+        }
+        return true;
+    }
+
+    // Character formatting.
+    void FormatWord(const WordInfo& known, bool on, int param)
+    {
+        CharProps& chars = m_state.chars;
+        switch (known.word) {
+        case Word::Super:
+        case Word::Up:
+            chars.script = on ? Script::Super : Script::Normal;
+            break;
+        case Word::Sub:
+        case Word::Dn:
+            chars.script = on ? Script::Sub : Script::Normal;
+            break;
+        case Word::NoSuperSub:
+            chars.script = Script::Normal;
+            break;
+        case Word::Background:
+            chars.background = std::max(0, param);
+            break;
+        case Word::Caps:
+            chars.caps = on ? Caps::All : Caps::Normal;
+            break;
+        case Word::Scaps:
+            chars.caps = on ? Caps::Small : Caps::Normal;
             break;
         case Word::Plain:
             m_state.chars = CharProps {};
@@ -589,6 +757,7 @@ private:
             break;
         case Word::Ul:
             m_state.chars.underline = on;
+            m_state.chars.underlineStyle = static_cast<QTextCharFormat::UnderlineStyle>(known.ch);
             break;
         case Word::UlNone:
             m_state.chars.underline = false;
@@ -607,6 +776,41 @@ private:
         default:
             break; // \rtf, and \bin, taken before
         }
+    }
+
+    // The tab stop set `set` with a stop at `at` twips added, of the kind
+    // the words before it asked for. Sets are shared: a document sets the
+    // same stops paragraph after paragraph.
+    int TabSetWith(int set, int at)
+    {
+        const QTextOption::TabType kind = std::exchange(m_tabKind, QTextOption::LeftTab);
+        std::vector<std::int64_t> key = m_tabSets[static_cast<std::size_t>(set)].key;
+        if (key.size() >= kMaxTabs)
+            return set;
+        key.push_back(std::int64_t(at) << 8 | kind);
+        const auto [found, added] = m_tabSetIndex.try_emplace(key, int(m_tabSets.size()));
+        if (!added)
+            return found->second;
+        if (m_tabSets.size() >= kMaxTabSets) {
+            m_tabSetIndex.erase(found);
+            return set;
+        }
+        TabSet made { key, m_tabSets[static_cast<std::size_t>(set)].tabs };
+        const QChar delimiter = kind == QTextOption::DelimiterTab ? QLatin1Char('.') : QChar();
+        made.tabs.append(QTextOption::Tab(TwipsToPixels(at), kind, delimiter));
+        m_tabSets.push_back(std::move(made));
+        return found->second;
+    }
+
+    void PageBreak()
+    {
+        if (m_state.dest != Dest::Text)
+            return;
+        // A break at a paragraph's start only starts a page; one inside it
+        // ends the paragraph too.
+        if (!m_pendingBreak && (!m_run.isEmpty() || m_cursor.block().length() > 1))
+            Par();
+        m_breakNext = true;
     }
 
     // A \uN is followed by `uc` characters for readers that do not know it.
@@ -839,15 +1043,33 @@ private:
             format.setFontWeight(props.bold ? QFont::Bold : QFont::Normal);
             format.setFontItalic(props.italic);
             format.setFontUnderline(props.underline);
+            if (props.underline && props.underlineStyle != QTextCharFormat::SingleUnderline)
+                format.setUnderlineStyle(props.underlineStyle);
             format.setFontStrikeOut(props.strike);
-            if (props.color >= 0 && static_cast<std::size_t>(props.color) < m_colors.size()
-                && m_colors[static_cast<std::size_t>(props.color)].has_value())
-                format.setForeground(*m_colors[static_cast<std::size_t>(props.color)]);
+            if (const std::optional<QColor> color = ColorAt(props.color))
+                format.setForeground(*color);
+            if (const std::optional<QColor> color = ColorAt(props.background);
+                color && props.background > 0)
+                format.setBackground(*color);
+            if (props.script != Script::Normal)
+                format.setVerticalAlignment(props.script == Script::Super
+                        ? QTextCharFormat::AlignSuperScript
+                        : QTextCharFormat::AlignSubScript);
+            if (props.caps != Caps::Normal)
+                format.setFontCapitalization(
+                    props.caps == Caps::All ? QFont::AllUppercase : QFont::SmallCaps);
             WarmHash(format);
         }
         m_lastProps = props;
         m_lastFormat = &it->second;
         return it->second;
+    }
+
+    std::optional<QColor> ColorAt(int index) const
+    {
+        if (index < 0 || static_cast<std::size_t>(index) >= m_colors.size())
+            return std::nullopt;
+        return m_colors[static_cast<std::size_t>(index)];
     }
 
     // Qt caches a format's hash in its shared data only once something asks
@@ -908,14 +1130,47 @@ private:
         m_runOpen = false;
     }
 
-    // Paragraphs are made with a default format: alignment is all they get.
-    void SetAlignment(Qt::Alignment align)
+    // Paragraphs are made with a default format; one that asks for more
+    // gets it when it ends.
+    void SetParagraph(const ParaProps& props)
     {
-        if (align == Qt::AlignLeft)
+        const bool breakBefore = props.breakBefore || std::exchange(m_breakNext, false);
+        if (props == ParaProps {} && !breakBefore)
             return;
-        if (m_alignFormat.alignment() != align)
-            m_alignFormat.setAlignment(align);
-        m_cursor.setBlockFormat(m_alignFormat);
+        if (!(props == m_paraProps) || breakBefore != m_paraBreak) {
+            m_paraProps = props;
+            m_paraBreak = breakBefore;
+            m_paraFormat = BlockFormat(props, breakBefore);
+        }
+        m_cursor.setBlockFormat(m_paraFormat);
+    }
+
+    QTextBlockFormat BlockFormat(const ParaProps& props, bool breakBefore) const
+    {
+        QTextBlockFormat format;
+        if (props.align != Qt::AlignLeft)
+            format.setAlignment(props.align);
+        if (props.left != 0)
+            format.setLeftMargin(TwipsToPixels(props.left));
+        if (props.right != 0)
+            format.setRightMargin(TwipsToPixels(props.right));
+        if (props.first != 0)
+            format.setTextIndent(TwipsToPixels(props.first));
+        if (props.before != 0)
+            format.setTopMargin(TwipsToPixels(props.before));
+        if (props.after != 0)
+            format.setBottomMargin(TwipsToPixels(props.after));
+        if (props.lineMultiple && props.lineSpacing > 0)
+            format.setLineHeight(props.lineSpacing * 100.0 / 240, QTextBlockFormat::ProportionalHeight);
+        else if (!props.lineMultiple && props.lineSpacing > 0)
+            format.setLineHeight(TwipsToPixels(props.lineSpacing), QTextBlockFormat::MinimumHeight);
+        else if (!props.lineMultiple && props.lineSpacing < 0)
+            format.setLineHeight(TwipsToPixels(-props.lineSpacing), QTextBlockFormat::FixedHeight);
+        if (props.tabs != 0)
+            format.setTabPositions(m_tabSets[static_cast<std::size_t>(props.tabs)].tabs);
+        if (breakBefore)
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        return format;
     }
 
     // The last \par closes the last paragraph; only text after it opens another.
@@ -927,7 +1182,7 @@ private:
             m_runsInBlock = 0;
         } else if (m_cursor.block().length() == 1)
             m_cursor.setBlockCharFormat(Format(m_state.chars));
-        SetAlignment(m_state.align);
+        SetParagraph(m_state.para);
         m_pendingBreak = true;
     }
 
@@ -957,7 +1212,13 @@ private:
     std::map<int, CodePageDecoder> m_decoders;
     const CodePageDecoder* m_decoder = nullptr; // for the font below; reset when fonts change
     int m_decoderFont = 0;
-    QTextBlockFormat m_alignFormat;
+    ParaProps m_paraProps;
+    bool m_paraBreak = false;
+    QTextBlockFormat m_paraFormat;
+    bool m_breakNext = false; // a page break came before the next paragraph
+    QTextOption::TabType m_tabKind = QTextOption::LeftTab;
+    std::vector<TabSet> m_tabSets { TabSet {} };
+    std::map<std::vector<std::int64_t>, int> m_tabSetIndex;
     QByteArray m_hexBytes;
 
     QString m_run;

@@ -84,11 +84,78 @@ struct Style {
     int font = 0;
     int halfPoints = 16;
     int color = 0; // 0: automatic
+    int background = 0; // 0: none
     bool bold = false;
     bool italic = false;
     bool underline = false;
+    QTextCharFormat::UnderlineStyle underlineStyle = QTextCharFormat::SingleUnderline;
     bool strike = false;
+    QTextCharFormat::VerticalAlignment script = QTextCharFormat::AlignNormal;
+    QFont::Capitalization caps = QFont::MixedCase;
 };
+
+// The document's lengths are pixels at 96 per inch; the file's are twips.
+int PixelsToTwips(qreal pixels)
+{
+    return static_cast<int>(std::lround(pixels * 15));
+}
+
+void AppendWord(QByteArray& out, const char* word, int value)
+{
+    out.append(word);
+    AppendNumber(out, value);
+}
+
+// What the old control understands of a paragraph comes first.
+void WriteParagraph(QByteArray& out, const QTextBlockFormat& format)
+{
+    out.append("\\pard");
+    const Qt::Alignment align = format.alignment() & Qt::AlignHorizontal_Mask;
+    if (align & Qt::AlignHCenter)
+        out.append("\\qc");
+    else if (align & Qt::AlignRight)
+        out.append("\\qr");
+    else if (align & Qt::AlignJustify)
+        out.append("\\qj");
+    const std::pair<QTextFormat::Property, const char*> lengths[] {
+        { QTextFormat::BlockLeftMargin, "\\li" },
+        { QTextFormat::BlockRightMargin, "\\ri" },
+        { QTextFormat::TextIndent, "\\fi" },
+        { QTextFormat::BlockTopMargin, "\\sb" },
+        { QTextFormat::BlockBottomMargin, "\\sa" },
+    };
+    for (const auto& [property, word] : lengths) {
+        if (const int twips = PixelsToTwips(format.doubleProperty(property)); twips != 0)
+            AppendWord(out, word, twips);
+    }
+    switch (format.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        AppendWord(out, "\\sl", static_cast<int>(std::lround(format.lineHeight() * 240 / 100)));
+        out.append("\\slmult1");
+        break;
+    case QTextBlockFormat::MinimumHeight:
+        AppendWord(out, "\\sl", PixelsToTwips(format.lineHeight()));
+        out.append("\\slmult0");
+        break;
+    case QTextBlockFormat::FixedHeight:
+        AppendWord(out, "\\sl", -PixelsToTwips(format.lineHeight()));
+        out.append("\\slmult0");
+        break;
+    default:
+        break;
+    }
+    for (const QTextOption::Tab& tab : format.tabPositions()) {
+        if (tab.type == QTextOption::RightTab)
+            out.append("\\tqr");
+        else if (tab.type == QTextOption::CenterTab)
+            out.append("\\tqc");
+        else if (tab.type == QTextOption::DelimiterTab)
+            out.append("\\tqdec");
+        AppendWord(out, "\\tx", PixelsToTwips(tab.position));
+    }
+    if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+        out.append("\\pagebb");
+}
 
 class Writer {
 public:
@@ -150,14 +217,7 @@ private:
     void WriteBlock(QByteArray& out, const QTextBlock& block)
     {
         if (!pieces::Continues(block)) {
-            out.append("\\pard");
-            const Qt::Alignment align = block.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
-            if (align & Qt::AlignHCenter)
-                out.append("\\qc");
-            else if (align & Qt::AlignRight)
-                out.append("\\qr");
-            else if (align & Qt::AlignJustify)
-                out.append("\\qj");
+            WriteParagraph(out, block.blockFormat());
             m_lastStyle.clear();
         }
         bool wroteText = false;
@@ -191,13 +251,43 @@ private:
             out.append("\\i");
         if (s.underline)
             out.append("\\ul");
+        // After \\ul, which a reader that knows no other kind still draws.
+        if (s.underline && s.underlineStyle != QTextCharFormat::SingleUnderline)
+            out.append(UnderlineWord(s.underlineStyle));
         if (s.strike)
             out.append("\\strike");
-        if (s.color != 0) {
-            out.append("\\cf");
-            AppendNumber(out, s.color);
-        }
+        if (s.color != 0)
+            AppendWord(out, "\\cf", s.color);
+        if (s.background != 0)
+            AppendWord(out, "\\highlight", s.background);
+        if (s.script == QTextCharFormat::AlignSuperScript)
+            out.append("\\super");
+        else if (s.script == QTextCharFormat::AlignSubScript)
+            out.append("\\sub");
+        if (s.caps == QFont::AllUppercase)
+            out.append("\\caps");
+        else if (s.caps == QFont::SmallCaps)
+            out.append("\\scaps");
         out.append(' ');
+    }
+
+    static const char* UnderlineWord(QTextCharFormat::UnderlineStyle style)
+    {
+        switch (style) {
+        case QTextCharFormat::DotLine:
+            return "\\uld";
+        case QTextCharFormat::DashUnderline:
+            return "\\uldash";
+        case QTextCharFormat::DashDotLine:
+            return "\\uldashd";
+        case QTextCharFormat::DashDotDotLine:
+            return "\\uldashdd";
+        case QTextCharFormat::WaveUnderline:
+        case QTextCharFormat::SpellCheckUnderline:
+            return "\\ulwave";
+        default:
+            return "";
+        }
     }
 
     // The control words for the character format of `text` (a block or a
@@ -232,11 +322,20 @@ private:
             : m_default.bold();
         s.italic = format.hasProperty(QTextFormat::FontItalic) ? format.fontItalic()
                                                                : m_default.italic();
-        s.underline = format.fontUnderline();
+        // Any kind of underline: fontUnderline() answers for the single one only.
+        s.underlineStyle = format.underlineStyle();
+        s.underline = format.fontUnderline() || s.underlineStyle != QTextCharFormat::NoUnderline;
+        if (s.underlineStyle == QTextCharFormat::NoUnderline)
+            s.underlineStyle = QTextCharFormat::SingleUnderline;
         s.strike = format.fontStrikeOut();
         if (format.hasProperty(QTextFormat::ForegroundBrush)
             && format.foreground().style() != Qt::NoBrush)
             s.color = ColorIndex(format.foreground().color());
+        if (format.hasProperty(QTextFormat::BackgroundBrush)
+            && format.background().style() != Qt::NoBrush)
+            s.background = ColorIndex(format.background().color());
+        s.script = format.verticalAlignment();
+        s.caps = format.fontCapitalization();
         return s;
     }
 
