@@ -217,7 +217,7 @@ private:
     void WriteBlock(QByteArray& out, const QTextBlock& block)
     {
         if (!pieces::Continues(block)) {
-            WriteParagraph(out, block.blockFormat());
+            out.append(ParagraphAt(block));
             m_lastStyle.clear();
         }
         bool wroteText = false;
@@ -305,6 +305,18 @@ private:
         return words;
     }
 
+    // The paragraph's control words, written once per paragraph format.
+    const QByteArray& ParagraphAt(const QTextBlock& block)
+    {
+        const auto slot = static_cast<std::size_t>(block.blockFormatIndex());
+        if (slot >= m_paragraphs.size())
+            m_paragraphs.resize(slot + 1);
+        QByteArray& words = m_paragraphs[slot];
+        if (words.isEmpty())
+            WriteParagraph(words, block.blockFormat());
+        return words;
+    }
+
     Style StyleOf(const QTextCharFormat& format)
     {
         Style s;
@@ -369,6 +381,7 @@ private:
     std::vector<QColor> m_colors;
     QHash<QRgb, int> m_colorIndex;
     std::vector<QByteArray> m_styles;
+    std::vector<QByteArray> m_paragraphs;
     QByteArray m_lastStyle; // the one in force in the paragraph being written
 };
 
