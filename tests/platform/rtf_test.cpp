@@ -426,6 +426,23 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfReaderText,
             QStringLiteral("a") },
         ReaderCase { "ControlBytesAreNotText", "{\\rtf1 a\x01\\'01b\\'09c\r\nd\x1f\te}",
             QStringLiteral("ab\tcd\te") },
+        ReaderCase { "StarSkipsOnlyUnknownWords",
+            "{\\rtf1{\\*\\cs7 a}{\\b\\*\\cs8 b}{\\*\\nesttableprops c}{\\*\\foo x}{\\*\\pn y}d}",
+            QStringLiteral("abcd") },
+        ReaderCase { "ListNumbersAndBulletsAreText",
+            "{\\rtf1{\\listtext 1.\\tab}bir\\par{\\pntext\\'b7\\tab}iki}",
+            QStringLiteral("1.\tbir") + kPs + QStringLiteral("\u00B7\tiki") },
+        ReaderCase { "NestedCellsAreApart",
+            "{\\rtf1 a\\nestcell b\\nestcell{\\nonesttables x}\\nestrow c}",
+            QStringLiteral("a\tb\t") + kPs + QStringLiteral("c") },
+        ReaderCase { "UnicodeBranchOfUpr",
+            "{\\rtf1 a{\\upr{\\'3f\\'3f}{\\*\\ud{\\u351?\\u287?}}}b}", QStringLiteral("aşğb") },
+        ReaderCase { "MacPage", "{\\rtf1\\mac \\'8a}", QStringLiteral("ä") },
+        ReaderCase { "PcPage", "{\\rtf1\\pc \\'81\\'9f}", QStringLiteral("üƒ") },
+        ReaderCase { "PcaPage", "{\\rtf1\\pca \\'d5}", QStringLiteral("ı") },
+        ReaderCase { "MacCharsets",
+            "{\\rtf1{\\fonttbl{\\f0\\fcharset77 A;}{\\f1\\fcharset86 B;}}\\f0\\'8a\\f1\\'da}",
+            QStringLiteral("äĞ") },
         // Text is decoded in stretches of a few thousand characters.
         ReaderCase { "LongTextKeepsEveryCharacter",
             "{\\rtf1\\ansi " + QByteArray("ab\\'fe").repeated(3000) + "\\'fe}",
@@ -470,6 +487,19 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfReaderHostile,
     [](const auto& info) { return std::string(info.param.name); });
 
 // Font sizes stay within what the old control could show: 1 to 1638 points.
+TEST(RtfReader, FamiliesLoseTheirScriptSuffix)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read("{\\rtf1{\\fonttbl{\\f0 Arial Tur;}{\\f1 Times New Roman CE;}{\\f2 Tur;}}"
+                          "\\f0 a\\f1 b\\f2 c}",
+        doc));
+    QStringList families;
+    for (auto it = doc.begin().begin(); !it.atEnd(); ++it)
+        families << it.fragment().charFormat().fontFamilies().toStringList().value(0);
+    EXPECT_EQ(families,
+        (QStringList { QStringLiteral("Arial"), QStringLiteral("Times New Roman"), QStringLiteral("Tur") }));
+}
+
 TEST(RtfReader, FontSizesAreClamped)
 {
     const std::pair<const char*, double> cases[] = { { "{\\rtf1\\fs32767 a}", 1638 },

@@ -29,6 +29,14 @@ QByteArray CodecName(int codePage)
         return QByteArrayLiteral("IBM850");
     case 10000:
         return QByteArrayLiteral("macintosh");
+    case 10006:
+        return QByteArrayLiteral("x-mac-greek");
+    case 10007:
+        return QByteArrayLiteral("x-mac-cyrillic");
+    case 10029:
+        return QByteArrayLiteral("x-mac-centraleurroman");
+    case 10081:
+        return QByteArrayLiteral("x-mac-turkish");
     case 65001:
         return QByteArrayLiteral("UTF-8");
     default:
@@ -78,8 +86,25 @@ int CodePageForCharset(int charset)
         return 1252;
     case 2:
         return 1252; // Symbol: keep the bytes as they are
+    // The Mac's own: the Far Eastern ones are read by their Windows kin.
     case 77:
         return 10000;
+    case 78:
+        return 932;
+    case 79:
+        return 949;
+    case 80:
+        return 936;
+    case 81:
+        return 950;
+    case 85:
+        return 10006;
+    case 86:
+        return 10081;
+    case 88:
+        return 10029;
+    case 89:
+        return 10007;
     case 128:
         return 932;
     case 129:

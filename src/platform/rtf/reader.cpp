@@ -96,6 +96,7 @@ struct GroupState {
     ParaProps para;
     int uc = 1;
     Dest dest = Dest::Text;
+    Dest resume = Dest::Text; // inside \\upr: where its Unicode branch goes
 };
 
 struct FontEntry {
@@ -158,6 +159,10 @@ enum class Word : std::uint8_t {
     Background,
     Caps,
     Scaps,
+    DocPage, // \\pc, \\pca, \\mac: the code page is in ch
+    Upr,
+    Ud,
+    Known, // understood, and nothing to do: not a destination to skip
 };
 
 struct WordInfo {
@@ -295,6 +300,20 @@ const WordTable& Words()
             { "cb", { Word::Background } },
             { "chcbpat", { Word::Background } },
             { "caps", { Word::Caps } },
+            { "pc", { Word::DocPage, 437 } },
+            { "pca", { Word::DocPage, 850 } },
+            { "mac", { Word::DocPage, 10000 } },
+            { "upr", { Word::Upr } },
+            { "ud", { Word::Ud } },
+            { "nestcell", { Word::Cell } },
+            { "nestrow", { Word::Break } },
+            // Style references, and the group some writers put the text of
+            // nested tables in: known, so that a \\* before them skips nothing.
+            { "cs", { Word::Known } },
+            { "s", { Word::Known } },
+            { "ds", { Word::Known } },
+            { "ts", { Word::Known } },
+            { "nesttableprops", { Word::Known } },
             { "scaps", { Word::Scaps } },
             { "emspace", { Word::Char, 0x2003 } },
             { "enspace", { Word::Char, 0x2002 } },
@@ -317,22 +336,37 @@ const WordTable& Words()
         };
         for (const auto& [ul, style] : underlines)
             w.emplace(ul, WordInfo { Word::Ul, static_cast<char16_t>(style) });
-        // Destinations whose content is not document text.
+        // Destinations whose content is not document text. A list's numbers
+        // and bullets (\\listtext, \\pntext) are text until lists are read.
         for (const char* d :
             { "info", "stylesheet", "pict", "object", "header", "headerl", "headerr", "headerf",
                 "footer", "footerl", "footerr", "footerf", "footnote", "fldinst", "themedata",
                 "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "listtable",
                 "listoverridetable", "rsidtbl", "generator", "filetbl", "revtbl", "private",
                 "pgdsctbl", "annotation", "atnid", "atnauthor", "nonshppict", "shp", "shpinst",
-                "template", "userprops", "xe", "tc", "txe", "bkmkstart", "bkmkend", "pntext", "pn",
-                "listtext", "fchars", "lchars", "author", "operator", "title", "subject", "comment",
-                "doccomm", "keywords", "company", "mmathPr", "field" })
+                "template", "userprops", "xe", "tc", "txe", "bkmkstart", "bkmkend", "pn", "fchars", "lchars", "author", "operator", "title", "subject", "comment",
+                "doccomm", "keywords", "company", "mmathPr", "nonesttables", "field" })
             w.emplace(d, WordInfo { Word::Skip });
         // A field's shown text lives in \fldrslt, which is ordinary text.
         w.erase("field");
         return WordTable(w);
     }();
     return words;
+}
+
+// Old systems named a family once per script ("Arial Tur", "Times New Roman
+// CE"); the family is the name without it.
+QString FamilyOf(QString name)
+{
+    using namespace Qt::StringLiterals;
+    for (const QLatin1StringView suffix : { " CE"_L1, " Tur"_L1, " Cyr"_L1, " Greek"_L1,
+             " Baltic"_L1, " (Hebrew)"_L1, " (Arabic)"_L1, " (Vietnamese)"_L1 }) {
+        if (name.size() > suffix.size() && name.endsWith(suffix)) {
+            name.chop(suffix.size());
+            break;
+        }
+    }
+    return name;
 }
 
 // The document's lengths are pixels at 96 per inch; the file's are twips.
@@ -432,6 +466,7 @@ private:
     {
         FlushHex();
         m_skipChars = 0;
+        m_ignorable = false;
         if (m_depth >= kMaxDepth) {
             ++m_overflow; // deeper groups share the state of the deepest kept one
             return;
@@ -446,6 +481,7 @@ private:
     {
         FlushHex();
         m_skipChars = 0;
+        m_ignorable = false;
         if (m_overflow > 0) {
             --m_overflow;
             return true;
@@ -534,7 +570,8 @@ private:
             AppendChar(0x2011);
             break;
         case '*':
-            m_state.dest = Dest::Skip;
+            // The group is skipped only if the word after is unknown.
+            m_ignorable = true;
             break;
         case '\r':
         case '\n':
@@ -551,16 +588,27 @@ private:
         FlushHex();
         if (ConsumeFallback())
             return;
-        if (m_state.dest == Dest::Skip || known == nullptr)
+        const bool ignorable = std::exchange(m_ignorable, false);
+        if (known != nullptr && known->word == Word::Ud) {
+            m_state.dest = m_state.resume; // the Unicode branch of \\upr
             return;
-        if (!HeaderWord(known->word, param) && !TextWord(*known, param)
+        }
+        if (m_state.dest == Dest::Skip)
+            return;
+        if (known == nullptr) {
+            if (ignorable)
+                m_state.dest = Dest::Skip;
+            return;
+        }
+        if (!HeaderWord(*known, param) && !TextWord(*known, param)
             && !ParagraphWord(*known, !hasParam || param != 0, param))
             FormatWord(*known, !hasParam || param != 0, param);
     }
 
     // The font and colour tables, code pages and destinations.
-    bool HeaderWord(Word word, int param)
+    bool HeaderWord(const WordInfo& known, int param)
     {
+        const Word word = known.word;
         switch (word) {
         case Word::Ansicpg:
             if (param > 0)
@@ -606,6 +654,15 @@ private:
             m_colorGiven = true;
             break;
         case Word::Skip:
+            m_state.dest = Dest::Skip;
+            break;
+        case Word::DocPage:
+            m_ansiCodePage = known.ch;
+            m_decoder = nullptr;
+            break;
+        case Word::Upr:
+            // Its first group is for readers without Unicode; \\ud holds the text.
+            m_state.resume = m_state.dest;
             m_state.dest = Dest::Skip;
             break;
         default:
@@ -998,7 +1055,7 @@ private:
         if (m_fontEntry >= 0 && !m_fontText.isEmpty()) {
             FontEntry& font = m_fonts[m_fontEntry];
             if (!font.named) {
-                font.name = m_fontText.trimmed();
+                font.name = FamilyOf(m_fontText.trimmed());
                 font.named = true;
                 ForgetFormats();
             }
@@ -1196,6 +1253,7 @@ private:
     int m_depth = 0;
     int m_overflow = 0;
     int m_skipChars = 0;
+    bool m_ignorable = false; // a \\* came, and no control word since
 
     int m_ansiCodePage = kDefaultCodePage;
     int m_defaultFont = 0;
