@@ -96,7 +96,7 @@ struct GroupState {
     ParaProps para;
     int uc = 1;
     Dest dest = Dest::Text;
-    Dest resume = Dest::Text; // inside \\upr: where its Unicode branch goes
+    Dest resume = Dest::Text; // inside \upr: where its Unicode branch goes
 };
 
 struct FontEntry {
@@ -159,7 +159,7 @@ enum class Word : std::uint8_t {
     Background,
     Caps,
     Scaps,
-    DocPage, // \\pc, \\pca, \\mac: the code page is in ch
+    DocPage, // \pc, \pca, \mac: the code page is in ch
     Upr,
     Ud,
     Known, // understood, and nothing to do: not a destination to skip
@@ -308,7 +308,7 @@ const WordTable& Words()
             { "nestcell", { Word::Cell } },
             { "nestrow", { Word::Break } },
             // Style references, and the group some writers put the text of
-            // nested tables in: known, so that a \\* before them skips nothing.
+            // nested tables in: known, so that a \* before them skips nothing.
             { "cs", { Word::Known } },
             { "s", { Word::Known } },
             { "ds", { Word::Known } },
@@ -337,7 +337,7 @@ const WordTable& Words()
         for (const auto& [ul, style] : underlines)
             w.emplace(ul, WordInfo { Word::Ul, static_cast<char16_t>(style) });
         // Destinations whose content is not document text. A list's numbers
-        // and bullets (\\listtext, \\pntext) are text until lists are read.
+        // and bullets (\listtext, \pntext) are text until lists are read.
         for (const char* d :
             { "info", "stylesheet", "pict", "object", "header", "headerl", "headerr", "headerf",
                 "footer", "footerl", "footerr", "footerf", "footnote", "fldinst", "themedata",
@@ -590,7 +590,7 @@ private:
             return;
         const bool ignorable = std::exchange(m_ignorable, false);
         if (known != nullptr && known->word == Word::Ud) {
-            m_state.dest = m_state.resume; // the Unicode branch of \\upr
+            m_state.dest = m_state.resume; // the Unicode branch of \upr
             return;
         }
         if (m_state.dest == Dest::Skip)
@@ -661,7 +661,7 @@ private:
             m_decoder = nullptr;
             break;
         case Word::Upr:
-            // Its first group is for readers without Unicode; \\ud holds the text.
+            // Its first group is for readers without Unicode; \ud holds the text.
             m_state.resume = m_state.dest;
             m_state.dest = Dest::Skip;
             break;
@@ -1253,7 +1253,7 @@ private:
     int m_depth = 0;
     int m_overflow = 0;
     int m_skipChars = 0;
-    bool m_ignorable = false; // a \\* came, and no control word since
+    bool m_ignorable = false; // a \* came, and no control word since
 
     int m_ansiCodePage = kDefaultCodePage;
     int m_defaultFont = 0;

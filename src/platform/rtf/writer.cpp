@@ -251,7 +251,7 @@ private:
             out.append("\\i");
         if (s.underline)
             out.append("\\ul");
-        // After \\ul, which a reader that knows no other kind still draws.
+        // After \ul, which a reader that knows no other kind still draws.
         if (s.underline && s.underlineStyle != QTextCharFormat::SingleUnderline)
             out.append(UnderlineWord(s.underlineStyle));
         if (s.strike)
