@@ -39,13 +39,14 @@ QStringList Shape(const QTextDocument& doc)
         qsizetype length = 0;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat c = it.fragment().charFormat();
-            const QString features = QStringLiteral("%1|%2|%3|%4")
+            const QString features = QStringLiteral("%1|%2|%3|%4|%5")
                                          .arg(int(c.verticalAlignment()))
                                          .arg(c.background().style() == Qt::NoBrush
                                                  ? QString()
                                                  : c.background().color().name())
                                          .arg(int(c.fontCapitalization()))
-                                         .arg(int(c.underlineStyle()));
+                                         .arg(int(c.underlineStyle()))
+                                         .arg(c.isAnchor() ? c.anchorHref() : QString());
             if (features != last && length > 0) {
                 shape << last + QLatin1Char('*') + QString::number(length);
                 length = 0;

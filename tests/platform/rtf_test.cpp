@@ -166,6 +166,8 @@ QStringList Describe(const QTextDocument& doc)
                 r << QStringLiteral("caps=%1").arg(int(c.fontCapitalization()));
             if (c.underlineStyle() != QTextCharFormat::NoUnderline)
                 r << QStringLiteral("ul=%1").arg(int(c.underlineStyle()));
+            if (c.isAnchor())
+                r << QStringLiteral("link=") + c.anchorHref();
             lines << QStringLiteral("  ") + r.join(u' ');
         }
     }
@@ -189,7 +191,7 @@ TEST_P(RtfFeatures, AreReadAndWrittenBack)
     EXPECT_EQ(read, c.expected) << read.join(u'\n').toStdString();
     QTextDocument back;
     ASSERT_TRUE(rtf::Read(rtf::Write(doc), back));
-    EXPECT_EQ(Describe(back), read);
+    EXPECT_EQ(Describe(back), read) << Describe(back).join(u'\n').toStdString();
 }
 
 // Pixels at 96 per inch: 15 twips each. Tab kinds: 0 left, 1 right, 2
@@ -244,6 +246,15 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfFeatures,
                 QStringLiteral("  \"dalga\" ul=6"),
                 QStringLiteral("  \"cift\" ul=1"),
                 QStringLiteral("  \"yok\""),
+            } },
+        FeatureCase { "rtf-features/links.rtf",
+            {
+                QStringLiteral("P "),
+                QStringLiteral("  \"Bak: \""),
+                QStringLiteral("  \"site\" ul=1 link=https://ornek.org/a?b=%22c%22"),
+                QStringLiteral("  \" ve \""),
+                QStringLiteral("  \"buras\u0131\" link=#bolum"),
+                QStringLiteral("  \" ile 3.\""),
             } }),
     [](const auto& info) {
         std::string name = info.param.fixture;

@@ -38,9 +38,12 @@ constexpr int kDefaultHalfPoints = 24;
 constexpr int kMaxTwips = 31680;
 constexpr std::size_t kMaxTabs = 64;
 constexpr std::size_t kMaxTabSets = 4096;
+// A field's code ("HYPERLINK \"…\""), and the different link targets kept.
+constexpr qsizetype kMaxFieldCode = 4096;
+constexpr std::size_t kMaxLinks = 65536;
 constexpr int kDefaultCodePage = 1254; // documents from Turkish systems may omit \ansicpg
 
-enum class Dest : std::uint8_t { Text, Skip, FontTable, ColorTable };
+enum class Dest : std::uint8_t { Text, Skip, FontTable, ColorTable, FieldCode };
 
 enum class Script : std::uint8_t { Normal, Super, Sub };
 enum class Caps : std::uint8_t { Normal, All, Small };
@@ -50,6 +53,7 @@ struct CharProps {
     int halfPoints = kDefaultHalfPoints;
     int color = 0;
     int background = 0; // a colour table index; 0: none
+    int link = 0; // an index into the reader's link targets; 0: none
     bool bold = false;
     bool italic = false;
     bool underline = false;
@@ -67,7 +71,8 @@ struct CharPropsHash {
             | (p.underline ? 4U : 0U) | (p.strike ? 8U : 0U)
             | (static_cast<std::uint64_t>(p.underlineStyle) << 4)
             | (static_cast<std::uint64_t>(p.script) << 8) | (static_cast<std::uint64_t>(p.caps) << 10)
-            | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.background)) << 12);
+            | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.background)) << 12)
+            | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.link)) << 40);
         std::uint64_t h = static_cast<std::uint32_t>(p.font);
         h = h * 0x9E3779B97F4A7C15ULL + static_cast<std::uint32_t>(p.halfPoints);
         h = h * 0x9E3779B97F4A7C15ULL + static_cast<std::uint32_t>(p.color);
@@ -163,6 +168,9 @@ enum class Word : std::uint8_t {
     Upr,
     Ud,
     Known, // understood, and nothing to do: not a destination to skip
+    Field,
+    FieldCode,
+    FieldResult,
 };
 
 struct WordInfo {
@@ -314,6 +322,9 @@ const WordTable& Words()
             { "ds", { Word::Known } },
             { "ts", { Word::Known } },
             { "nesttableprops", { Word::Known } },
+            { "field", { Word::Field } },
+            { "fldinst", { Word::FieldCode } },
+            { "fldrslt", { Word::FieldResult } },
             { "scaps", { Word::Scaps } },
             { "emspace", { Word::Char, 0x2003 } },
             { "enspace", { Word::Char, 0x2002 } },
@@ -340,18 +351,60 @@ const WordTable& Words()
         // and bullets (\listtext, \pntext) are text until lists are read.
         for (const char* d :
             { "info", "stylesheet", "pict", "object", "header", "headerl", "headerr", "headerf",
-                "footer", "footerl", "footerr", "footerf", "footnote", "fldinst", "themedata",
+                "footer", "footerl", "footerr", "footerf", "footnote", "themedata",
                 "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "listtable",
                 "listoverridetable", "rsidtbl", "generator", "filetbl", "revtbl", "private",
                 "pgdsctbl", "annotation", "atnid", "atnauthor", "nonshppict", "shp", "shpinst",
                 "template", "userprops", "xe", "tc", "txe", "bkmkstart", "bkmkend", "pn", "fchars", "lchars", "author", "operator", "title", "subject", "comment",
-                "doccomm", "keywords", "company", "mmathPr", "nonesttables", "field" })
+                "doccomm", "keywords", "company", "mmathPr", "nonesttables" })
             w.emplace(d, WordInfo { Word::Skip });
-        // A field's shown text lives in \fldrslt, which is ordinary text.
-        w.erase("field");
         return WordTable(w);
     }();
     return words;
+}
+
+// The target of a HYPERLINK field's code: its first argument, quoted or not,
+// with the place in it that a \l switch names; empty for other fields.
+QString HyperlinkTarget(const QString& code)
+{
+    const QString trimmed = code.trimmed();
+    if (!trimmed.startsWith(QStringLiteral("HYPERLINK"), Qt::CaseInsensitive))
+        return {};
+    QString target;
+    QString place;
+    bool placeNext = false;
+    qsizetype at = 9;
+    while (at < trimmed.size()) {
+        while (at < trimmed.size() && trimmed[at].isSpace())
+            ++at;
+        if (at >= trimmed.size())
+            break;
+        QString argument;
+        const bool quoted = trimmed[at] == u'"';
+        if (quoted) {
+            const qsizetype end = trimmed.indexOf(u'"', at + 1);
+            argument = trimmed.mid(at + 1, end < 0 ? -1 : end - at - 1);
+            at = end < 0 ? trimmed.size() : end + 1;
+        } else {
+            const qsizetype start = at;
+            while (at < trimmed.size() && !trimmed[at].isSpace())
+                ++at;
+            argument = trimmed.mid(start, at - start);
+        }
+        if (!quoted && argument.startsWith(u'\\')) {
+            placeNext = argument == QStringLiteral("\\l");
+            continue;
+        }
+        if (placeNext)
+            place = argument;
+        else if (target.isEmpty())
+            target = argument;
+        placeNext = false;
+    }
+    if (!place.isEmpty())
+        target += QLatin1Char('#') + place;
+    // As a link in a page would have it: a quote cannot be written back.
+    return target.replace(u'"', QStringLiteral("%22"));
 }
 
 // Old systems named a family once per script ("Arial Tur", "Times New Roman
@@ -660,6 +713,16 @@ private:
             m_ansiCodePage = known.ch;
             m_decoder = nullptr;
             break;
+        case Word::Field:
+            m_fieldCode.clear();
+            break;
+        case Word::FieldCode:
+            m_state.dest = Dest::FieldCode;
+            break;
+        case Word::FieldResult:
+            // A field's shown text is ordinary text; a link's points at its target.
+            m_state.chars.link = LinkFor(m_fieldCode);
+            break;
         case Word::Upr:
             // Its first group is for readers without Unicode; \ud holds the text.
             m_state.resume = m_state.dest;
@@ -802,10 +865,14 @@ private:
         case Word::Scaps:
             chars.caps = on ? Caps::Small : Caps::Normal;
             break;
-        case Word::Plain:
+        case Word::Plain: {
+            // A link belongs to its field, not to the character format.
+            const int link = m_state.chars.link;
             m_state.chars = CharProps {};
             m_state.chars.font = m_defaultFont;
+            m_state.chars.link = link;
             break;
+        }
         case Word::B:
             m_state.chars.bold = on;
             break;
@@ -856,6 +923,24 @@ private:
         const QChar delimiter = kind == QTextOption::DelimiterTab ? QLatin1Char('.') : QChar();
         made.tabs.append(QTextOption::Tab(TwipsToPixels(at), kind, delimiter));
         m_tabSets.push_back(std::move(made));
+        return found->second;
+    }
+
+    // The link target a field's code names, as an index into m_links; 0
+    // when the field is not a link.
+    int LinkFor(const QString& code)
+    {
+        const QString target = HyperlinkTarget(code);
+        if (target.isEmpty())
+            return 0;
+        const auto [found, added] = m_linkIndex.try_emplace(target, int(m_links.size()));
+        if (!added)
+            return found->second;
+        if (m_links.size() >= kMaxLinks) {
+            m_linkIndex.erase(found);
+            return 0;
+        }
+        m_links.push_back(target);
         return found->second;
     }
 
@@ -962,6 +1047,10 @@ private:
                     FinishColor();
             }
             return;
+        case Dest::FieldCode:
+            if (m_fieldCode.size() < kMaxFieldCode)
+                Decoder().Append(m_fieldCode, bytes, std::min(size, kMaxFieldCode));
+            return;
         case Dest::Text:
             break;
         }
@@ -980,6 +1069,9 @@ private:
             return;
         case Dest::FontTable:
             m_fontName.append(byte);
+            return;
+        case Dest::FieldCode:
+            TextBytes(&byte, 1);
             return;
         case Dest::Text:
             break;
@@ -1007,6 +1099,8 @@ private:
 
     void AppendChar(char16_t ch)
     {
+        if (m_state.dest == Dest::FieldCode && m_fieldCode.size() < kMaxFieldCode)
+            m_fieldCode.append(QChar(ch));
         if (m_state.dest != Dest::Text)
             return;
         BeginText();
@@ -1112,6 +1206,10 @@ private:
                 format.setVerticalAlignment(props.script == Script::Super
                         ? QTextCharFormat::AlignSuperScript
                         : QTextCharFormat::AlignSubScript);
+            if (props.link > 0) {
+                format.setAnchor(true);
+                format.setAnchorHref(m_links[static_cast<std::size_t>(props.link)]);
+            }
             if (props.caps != Caps::Normal)
                 format.setFontCapitalization(
                     props.caps == Caps::All ? QFont::AllUppercase : QFont::SmallCaps);
@@ -1277,6 +1375,9 @@ private:
     QTextOption::TabType m_tabKind = QTextOption::LeftTab;
     std::vector<TabSet> m_tabSets { TabSet {} };
     std::map<std::vector<std::int64_t>, int> m_tabSetIndex;
+    QString m_fieldCode; // of the field being read
+    std::vector<QString> m_links { QString() };
+    std::map<QString, int> m_linkIndex;
     QByteArray m_hexBytes;
 
     QString m_run;

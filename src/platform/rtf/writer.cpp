@@ -221,10 +221,17 @@ private:
             m_lastStyle.clear();
         }
         bool wroteText = false;
+        QString link; // the target of the link being written
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
+            const QTextCharFormat format = fragment.charFormat();
+            const QString target = format.isAnchor() ? format.anchorHref() : QString();
+            if (target != link) {
+                SwitchLink(out, link, target);
+                link = target;
+            }
             // Formats that differ only in what is not written write nothing new.
             const QByteArray& style = StyleAt(fragment);
             if (style != m_lastStyle)
@@ -233,10 +240,38 @@ private:
             AppendEscaped(out, fragment.text());
             wroteText = true;
         }
+        SwitchLink(out, link, QString());
         if (!wroteText && m_lastStyle.isEmpty())
             out.append(StyleAt(block));
         if (!pieces::Continues(block.next()))
             out.append("\\par\r\n");
+    }
+
+    // Closes the link field being written, if any, and opens one for `to`,
+    // if any. A field is a group: the style in force before it is in force
+    // after it, so it is written again.
+    void SwitchLink(QByteArray& out, const QString& from, const QString& to)
+    {
+        if (!from.isEmpty()) {
+            out.append("}}");
+            m_lastStyle.clear();
+        }
+        if (to.isEmpty())
+            return;
+        // A place in a document goes in a \l switch.
+        const qsizetype hash = to.indexOf(u'#');
+        out.append("{\\field{\\*\\fldinst HYPERLINK \"");
+        // A quote would end the argument early.
+        const QString quoted = QString(to).replace(u'"', QStringLiteral("%22"));
+        AppendEscaped(out, hash < 0 ? QStringView(quoted) : QStringView(quoted).left(hash));
+        out.append('"');
+        if (hash >= 0) {
+            out.append(" \\\\l \"");
+            AppendEscaped(out, QStringView(quoted).mid(hash + 1));
+            out.append('"');
+        }
+        out.append("}{\\fldrslt ");
+        m_lastStyle.clear();
     }
 
     static void WriteStyle(QByteArray& out, const Style& s)
