@@ -168,6 +168,15 @@ QStringList Describe(const QTextDocument& doc)
                 r << QStringLiteral("ul=%1").arg(int(c.underlineStyle()));
             if (c.isAnchor())
                 r << QStringLiteral("link=") + c.anchorHref();
+            if (c.isImageFormat()) {
+                const QTextImageFormat image = c.toImageFormat();
+                r << QStringLiteral("image=%1x%2 bytes=%3")
+                         .arg(Number(image.width()), Number(image.height()))
+                         .arg(image.property(rtf::kPictureData).toByteArray().size());
+                // The picture is there to draw.
+                if (doc.resource(QTextDocument::ImageResource, QUrl(image.name())).isNull())
+                    r << QStringLiteral("missing");
+            }
             lines << QStringLiteral("  ") + r.join(u' ');
         }
     }
@@ -255,6 +264,17 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfFeatures,
                 QStringLiteral("  \" ve \""),
                 QStringLiteral("  \"buras\u0131\" link=#bolum"),
                 QStringLiteral("  \" ile 3.\""),
+            } },
+        // A PNG at its goal size (twips), beside a metafile not drawn here; a
+        // JPEG scaled; a metafile and a broken PNG left out.
+        FeatureCase { "rtf-features/pictures.rtf",
+            {
+                QStringLiteral("P "),
+                QStringLiteral("  \"Resim: \""),
+                QStringLiteral("  \"\uFFFC\" image=60x40 bytes=277"),
+                QStringLiteral("  \" sonra\""),
+                QStringLiteral("P "),
+                QStringLiteral("  \"\uFFFC\" image=2x6 bytes=286"),
             } }),
     [](const auto& info) {
         std::string name = info.param.fixture;

@@ -2,7 +2,10 @@
 
 #include "platform/rtf/codepage.h"
 
+#include <QBuffer>
 #include <QColor>
+#include <QCryptographicHash>
+#include <QImageReader>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -41,9 +44,11 @@ constexpr std::size_t kMaxTabSets = 4096;
 // A field's code ("HYPERLINK \"…\""), and the different link targets kept.
 constexpr qsizetype kMaxFieldCode = 4096;
 constexpr std::size_t kMaxLinks = 65536;
+// The most pixels a picture may have: a small file can claim a huge image.
+constexpr qint64 kMaxPicturePixels = qint64(32) << 20;
 constexpr int kDefaultCodePage = 1254; // documents from Turkish systems may omit \ansicpg
 
-enum class Dest : std::uint8_t { Text, Skip, FontTable, ColorTable, FieldCode };
+enum class Dest : std::uint8_t { Text, Skip, FontTable, ColorTable, FieldCode, Picture };
 
 enum class Script : std::uint8_t { Normal, Super, Sub };
 enum class Caps : std::uint8_t { Normal, All, Small };
@@ -171,6 +176,12 @@ enum class Word : std::uint8_t {
     Field,
     FieldCode,
     FieldResult,
+    Pict,
+    PictKind, // ch: 1 PNG, 2 JPEG
+    PicWGoal,
+    PicHGoal,
+    PicScaleX,
+    PicScaleY,
 };
 
 struct WordInfo {
@@ -325,6 +336,15 @@ const WordTable& Words()
             { "field", { Word::Field } },
             { "fldinst", { Word::FieldCode } },
             { "fldrslt", { Word::FieldResult } },
+            { "pict", { Word::Pict } },
+            { "pngblip", { Word::PictKind, 1 } },
+            { "jpegblip", { Word::PictKind, 2 } },
+            { "picwgoal", { Word::PicWGoal } },
+            { "pichgoal", { Word::PicHGoal } },
+            { "picscalex", { Word::PicScaleX } },
+            { "picscaley", { Word::PicScaleY } },
+            // Where Word puts its pictures; \nonshppict holds the same again.
+            { "shppict", { Word::Known } },
             { "scaps", { Word::Scaps } },
             { "emspace", { Word::Char, 0x2003 } },
             { "enspace", { Word::Char, 0x2002 } },
@@ -350,7 +370,7 @@ const WordTable& Words()
         // Destinations whose content is not document text. A list's numbers
         // and bullets (\listtext, \pntext) are text until lists are read.
         for (const char* d :
-            { "info", "stylesheet", "pict", "object", "header", "headerl", "headerr", "headerf",
+            { "info", "stylesheet", "object", "header", "headerl", "headerr", "headerf",
                 "footer", "footerl", "footerr", "footerf", "footnote", "themedata",
                 "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "listtable",
                 "listoverridetable", "rsidtbl", "generator", "filetbl", "revtbl", "private",
@@ -541,6 +561,8 @@ private:
         }
         if (m_state.dest == Dest::FontTable)
             FinishFontName();
+        if (m_state.dest == Dest::Picture && m_depth == m_pictureDepth)
+            FinishPicture();
         if (m_depth <= 1)
             return false;
         --m_depth;
@@ -583,9 +605,11 @@ private:
                 ? m_words.Find(std::string_view(start, length), m_end)
                 : nullptr;
             if (known != nullptr && known->word == Word::Bin) {
-                // Raw bytes follow; they are never text we show.
+                // Raw bytes follow: a picture's, or nothing we show.
                 FlushHex();
                 const long long skip = std::max(0, param);
+                if (m_state.dest == Dest::Picture)
+                    m_picture.data.append(m_p, static_cast<qsizetype>(std::min<long long>(skip, m_end - m_p)));
                 m_p += std::min<long long>(skip, m_end - m_p);
                 if (m_skipChars > 0)
                     --m_skipChars;
@@ -648,6 +672,13 @@ private:
         }
         if (m_state.dest == Dest::Skip)
             return;
+        if (m_state.dest == Dest::Picture) {
+            if (known == nullptr && ignorable)
+                m_state.dest = Dest::Skip;
+            else if (known != nullptr)
+                PictureWord(*known, param);
+            return;
+        }
         if (known == nullptr) {
             if (ignorable)
                 m_state.dest = Dest::Skip;
@@ -712,6 +743,12 @@ private:
         case Word::DocPage:
             m_ansiCodePage = known.ch;
             m_decoder = nullptr;
+            break;
+        case Word::Pict:
+            // Only a picture in the text is shown.
+            m_state.dest = m_state.dest == Dest::Text ? Dest::Picture : Dest::Skip;
+            m_picture = Picture {};
+            m_pictureDepth = m_depth;
             break;
         case Word::Field:
             m_fieldCode.clear();
@@ -926,6 +963,78 @@ private:
         return found->second;
     }
 
+    void PictureWord(const WordInfo& known, int param)
+    {
+        switch (known.word) {
+        case Word::PictKind:
+            m_picture.kind = known.ch;
+            break;
+        case Word::PicWGoal:
+            m_picture.width = std::clamp(param, 0, kMaxTwips);
+            break;
+        case Word::PicHGoal:
+            m_picture.height = std::clamp(param, 0, kMaxTwips);
+            break;
+        case Word::PicScaleX:
+            m_picture.scaleX = std::clamp(param, 1, 1000);
+            break;
+        case Word::PicScaleY:
+            m_picture.scaleY = std::clamp(param, 1, 1000);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // A picture's hex digits, in pairs however they are spread.
+    void PictureBytes(const char* bytes, qsizetype size)
+    {
+        for (qsizetype i = 0; i < size; ++i) {
+            const int nibble = HexValue(bytes[i]);
+            if (nibble < 0)
+                continue;
+            if (m_picture.half < 0) {
+                m_picture.half = nibble;
+            } else {
+                m_picture.data.append(static_cast<char>(m_picture.half * 16 + nibble));
+                m_picture.half = -1;
+            }
+        }
+    }
+
+    // A PNG or JPEG picture goes into the text at its size; others are not
+    // drawn here.
+    void FinishPicture()
+    {
+        Picture picture = std::exchange(m_picture, Picture {});
+        if (picture.kind == 0 || picture.data.isEmpty())
+            return;
+        QBuffer buffer(&picture.data);
+        QImageReader image(&buffer, picture.kind == 1 ? "png" : "jpeg");
+        const QSize size = image.size();
+        if (!size.isValid() || size.isEmpty()
+            || qint64(size.width()) * size.height() > kMaxPicturePixels)
+            return;
+        QTextDocument& doc = *m_cursor.document();
+        // Named by content: the same picture twice is one resource.
+        const QString name = QStringLiteral("yazmira-picture:")
+            + QString::fromLatin1(
+                QCryptographicHash::hash(picture.data, QCryptographicHash::Sha256).toHex());
+        doc.addResource(QTextDocument::ImageResource, QUrl(name), picture.data);
+        QTextImageFormat format;
+        format.setName(name);
+        const qreal width = picture.width > 0 ? TwipsToPixels(picture.width) : size.width();
+        const qreal height = picture.height > 0 ? TwipsToPixels(picture.height) : size.height();
+        format.setWidth(width * picture.scaleX / 100);
+        format.setHeight(height * picture.scaleY / 100);
+        format.setProperty(kPictureData, picture.data);
+        m_state.dest = Dest::Text;
+        BeginText();
+        FlushRun();
+        m_cursor.insertImage(format);
+        ++m_runsInBlock;
+    }
+
     // The link target a field's code names, as an index into m_links; 0
     // when the field is not a link.
     int LinkFor(const QString& code)
@@ -1051,6 +1160,9 @@ private:
             if (m_fieldCode.size() < kMaxFieldCode)
                 Decoder().Append(m_fieldCode, bytes, std::min(size, kMaxFieldCode));
             return;
+        case Dest::Picture:
+            PictureBytes(bytes, size);
+            return;
         case Dest::Text:
             break;
         }
@@ -1066,6 +1178,7 @@ private:
         switch (m_state.dest) {
         case Dest::Skip:
         case Dest::ColorTable:
+        case Dest::Picture:
             return;
         case Dest::FontTable:
             m_fontName.append(byte);
@@ -1375,6 +1488,17 @@ private:
     QTextOption::TabType m_tabKind = QTextOption::LeftTab;
     std::vector<TabSet> m_tabSets { TabSet {} };
     std::map<std::vector<std::int64_t>, int> m_tabSetIndex;
+    struct Picture {
+        int kind = 0; // 1 PNG, 2 JPEG
+        int width = 0; // twips; 0: the image's own
+        int height = 0;
+        int scaleX = 100;
+        int scaleY = 100;
+        QByteArray data;
+        int half = -1; // a hex digit waiting for its pair
+    };
+    Picture m_picture;
+    int m_pictureDepth = 0;
     QString m_fieldCode; // of the field being read
     std::vector<QString> m_links { QString() };
     std::map<QString, int> m_linkIndex;

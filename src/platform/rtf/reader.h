@@ -1,10 +1,15 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QTextFormat>
 
 class QTextDocument;
 
 namespace rtf {
+
+// On a picture's image format: the bytes of the PNG or JPEG file it was read
+// from, written back as they came.
+inline constexpr int kPictureData = QTextFormat::UserProperty + 3;
 
 // Replaces the content of `doc` with the RTF document in `bytes`. Returns
 // false, leaving `doc` untouched, when the bytes are not RTF (they do not

@@ -3,8 +3,13 @@
 #include "platform/pieces.h"
 
 #include "platform/rtf/codepage.h"
+#include "platform/rtf/reader.h"
 
+#include <QBuffer>
 #include <QColor>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QHash>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -232,6 +237,12 @@ private:
                 SwitchLink(out, link, target);
                 link = target;
             }
+            if (format.isImageFormat()) {
+                for (int i = 0; i < fragment.length(); ++i)
+                    WritePicture(out, format.toImageFormat());
+                wroteText = true;
+                continue;
+            }
             // Formats that differ only in what is not written write nothing new.
             const QByteArray& style = StyleAt(fragment);
             if (style != m_lastStyle)
@@ -245,6 +256,41 @@ private:
             out.append(StyleAt(block));
         if (!pieces::Continues(block.next()))
             out.append("\\par\r\n");
+    }
+
+    // A picture as Word writes one, in a group that a reader without
+    // pictures skips: the bytes it was read from, or else the image as PNG.
+    void WritePicture(QByteArray& out, const QTextImageFormat& format) const
+    {
+        QByteArray data = format.property(kPictureData).toByteArray();
+        if (data.isEmpty()) {
+            const QVariant resource
+                = m_doc.resource(QTextDocument::ImageResource, QUrl(format.name()));
+            QImage image;
+            if (resource.userType() == QMetaType::QImage)
+                image = resource.value<QImage>();
+            else if (resource.userType() == QMetaType::QPixmap)
+                image = resource.value<QPixmap>().toImage();
+            else if (resource.userType() == QMetaType::QByteArray)
+                image.loadFromData(resource.toByteArray());
+            if (image.isNull())
+                return;
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
+        const bool jpeg = data.startsWith("\xFF\xD8");
+        QBuffer buffer(&data);
+        const QSize size = QImageReader(&buffer).size();
+        out.append(jpeg ? "{\\*\\shppict{\\pict\\jpegblip" : "{\\*\\shppict{\\pict\\pngblip");
+        AppendWord(out, "\\picw", std::max(0, size.width()));
+        AppendWord(out, "\\pich", std::max(0, size.height()));
+        AppendWord(out, "\\picwgoal", PixelsToTwips(format.width() > 0 ? format.width() : size.width()));
+        AppendWord(out, "\\pichgoal", PixelsToTwips(format.height() > 0 ? format.height() : size.height()));
+        const QByteArray hex = data.toHex();
+        for (qsizetype at = 0; at < hex.size(); at += 128)
+            out.append("\r\n").append(hex.constData() + at, std::min<qsizetype>(128, hex.size() - at));
+        out.append("}}");
     }
 
     // Closes the link field being written, if any, and opens one for `to`,
