@@ -330,6 +330,14 @@ TEST(RtfRoundTrip, EmptyDocumentStaysEmpty)
     back.setPlainText(QStringLiteral("eski"));
     ASSERT_TRUE(rtf::Read(rtf::Write(doc), back));
     EXPECT_EQ(Texts(back), QStringList { QString() });
+
+    // Centred before a word was typed: still centred.
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    QTextCursor(&doc).setBlockFormat(centred);
+    ASSERT_TRUE(rtf::Read(rtf::Write(doc), back));
+    EXPECT_EQ(Texts(back), QStringList { QString() });
+    EXPECT_EQ(back.begin().blockFormat().alignment(), Qt::AlignHCenter);
 }
 
 TEST(RtfWriter, WritesWindows1254BytesAndUnicodeForTheRest)
@@ -609,7 +617,7 @@ TEST(RtfReader, LargeInputIsReadWhole)
 namespace {
 
 // Inputs the fuzzer found: each must read, write and read back to the same text.
-TEST(RtfFuzzFindings, RoundTripTheirText)
+TEST(RtfFuzzFindings, RoundTripTheirTextAndFormats)
 {
     const QDir dir(QStringLiteral(YAZMIRA_FIXTURES "/fuzz-rtf"));
     const QStringList files = dir.entryList(QDir::Files);
@@ -622,6 +630,7 @@ TEST(RtfFuzzFindings, RoundTripTheirText)
         QTextDocument back;
         ASSERT_TRUE(rtf::Read(rtf::Write(doc), back));
         EXPECT_EQ(back.toRawText(), doc.toRawText()) << name.toStdString();
+        EXPECT_EQ(Describe(back), Describe(doc)) << name.toStdString();
     }
 }
 

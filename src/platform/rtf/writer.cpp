@@ -182,7 +182,9 @@ public:
             body.append("\\par\r\n");
         }
         const QTextBlock last = m_doc.lastBlock();
-        const bool empty = m_doc.blockCount() == 1 && last.length() == 1;
+        // An empty document writes no paragraph, unless it has a format to keep.
+        const bool empty = m_doc.blockCount() == 1 && last.length() == 1
+            && last.blockFormat().properties().isEmpty();
         for (QTextBlock block = m_doc.begin(); !empty && block.isValid(); block = block.next())
             WriteBlock(body, block);
 
