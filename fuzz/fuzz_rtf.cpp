@@ -81,8 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (read != reread) {
         for (qsizetype i = 0; i < std::max(read.size(), reread.size()); ++i) {
             if (read.value(i) != reread.value(i)) {
-                qWarning("read:    %s", qPrintable(read.value(i)));
-                qWarning("re-read: %s", qPrintable(reread.value(i)));
+                qWarning("at %lld of %lld/%lld", qlonglong(i), qlonglong(read.size()),
+                    qlonglong(reread.size()));
+                qWarning("read:    %s", qPrintable(read.mid(std::max<qsizetype>(0, i - 2), 4).join(u'/')));
+                qWarning("re-read: %s", qPrintable(reread.mid(std::max<qsizetype>(0, i - 2), 4).join(u'/')));
                 break;
             }
         }

@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,14 @@ QStringList Describe(const QTextDocument& doc)
             p << QStringLiteral("tab=%1:%2").arg(int(tab.type)).arg(Number(tab.position));
         if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             p << QStringLiteral("page");
+        if (const QTextList* list = block.textList()) {
+            const QTextListFormat l = list->format();
+            p << QStringLiteral("list=%1:%2:%3 item=%4")
+                     .arg(int(l.style()))
+                     .arg(l.indent())
+                     .arg(l.hasProperty(rtf::kListStart) ? l.intProperty(rtf::kListStart) : 1)
+                     .arg(list->itemNumber(block));
+        }
         lines << QStringLiteral("P ") + p.join(u' ');
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat c = it.fragment().charFormat();
@@ -264,6 +273,23 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfFeatures,
                 QStringLiteral("  \" ve \""),
                 QStringLiteral("  \"buras\u0131\" link=#bolum"),
                 QStringLiteral("  \" ile 3.\""),
+            } },
+        // As the old control writes bullets and numbers; list styles: -1
+        // bullet, -4 decimal, -5 small letters.
+        FeatureCase { "rtf-features/lists.rtf",
+            {
+                QStringLiteral("P list=-1:1:1 item=0"),
+                QStringLiteral("  \"elma\""),
+                QStringLiteral("P list=-1:1:1 item=1"),
+                QStringLiteral("  \"armut\""),
+                QStringLiteral("P list=-4:1:1 item=0"),
+                QStringLiteral("  \"bir\""),
+                QStringLiteral("P list=-4:1:1 item=1"),
+                QStringLiteral("  \"iki\""),
+                QStringLiteral("P list=-5:1:3 item=0"),
+                QStringLiteral("  \"üç\""),
+                QStringLiteral("P "),
+                QStringLiteral("  \"düz\""),
             } },
         // A PNG at its goal size (twips), beside a metafile not drawn here; a
         // JPEG scaled; a metafile and a broken PNG left out.

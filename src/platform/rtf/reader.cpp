@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 #include <QTextOption>
 
 #include <algorithm>
@@ -46,9 +47,10 @@ constexpr qsizetype kMaxFieldCode = 4096;
 constexpr std::size_t kMaxLinks = 65536;
 // The most pixels a picture may have: a small file can claim a huge image.
 constexpr qint64 kMaxPicturePixels = qint64(32) << 20;
+constexpr int kMaxLists = 10000;
 constexpr int kDefaultCodePage = 1254; // documents from Turkish systems may omit \ansicpg
 
-enum class Dest : std::uint8_t { Text, Skip, FontTable, ColorTable, FieldCode, Picture };
+enum class Dest : std::uint8_t { Text, Skip, FontTable, ColorTable, FieldCode, Picture, Numbering };
 
 enum class Script : std::uint8_t { Normal, Super, Sub };
 enum class Caps : std::uint8_t { Normal, All, Small };
@@ -98,6 +100,7 @@ struct ParaProps {
     bool lineMultiple = false; // \slmult1: \sl is in 240ths of a line
     int tabs = 0; // an index into the reader's tab stop sets; 0: none
     bool breakBefore = false;
+    int list = 0; // an index into the reader's list kinds; 0: none
     bool operator==(const ParaProps&) const = default;
 };
 
@@ -182,6 +185,11 @@ enum class Word : std::uint8_t {
     PicHGoal,
     PicScaleX,
     PicScaleY,
+    Pn, // an old-style list's numbering, for the paragraph
+    PnText, // the number or bullet as text, for readers without lists
+    PnKind, // ch: a QTextListFormat::Style
+    PnStart,
+    PnLevel,
 };
 
 struct WordInfo {
@@ -337,6 +345,16 @@ const WordTable& Words()
             { "fldinst", { Word::FieldCode } },
             { "fldrslt", { Word::FieldResult } },
             { "pict", { Word::Pict } },
+            { "pn", { Word::Pn } },
+            { "pntext", { Word::PnText } },
+            { "pnlvlblt", { Word::PnKind, char16_t(-QTextListFormat::ListDisc) } },
+            { "pndec", { Word::PnKind, char16_t(-QTextListFormat::ListDecimal) } },
+            { "pnucltr", { Word::PnKind, char16_t(-QTextListFormat::ListUpperAlpha) } },
+            { "pnlcltr", { Word::PnKind, char16_t(-QTextListFormat::ListLowerAlpha) } },
+            { "pnucrm", { Word::PnKind, char16_t(-QTextListFormat::ListUpperRoman) } },
+            { "pnlcrm", { Word::PnKind, char16_t(-QTextListFormat::ListLowerRoman) } },
+            { "pnstart", { Word::PnStart } },
+            { "pnlvl", { Word::PnLevel } },
             { "pngblip", { Word::PictKind, 1 } },
             { "jpegblip", { Word::PictKind, 2 } },
             { "picwgoal", { Word::PicWGoal } },
@@ -375,7 +393,7 @@ const WordTable& Words()
                 "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "listtable",
                 "listoverridetable", "rsidtbl", "generator", "filetbl", "revtbl", "private",
                 "pgdsctbl", "annotation", "atnid", "atnauthor", "nonshppict", "shp", "shpinst",
-                "template", "userprops", "xe", "tc", "txe", "bkmkstart", "bkmkend", "pn", "fchars", "lchars", "author", "operator", "title", "subject", "comment",
+                "template", "userprops", "xe", "tc", "txe", "bkmkstart", "bkmkend", "fchars", "lchars", "author", "operator", "title", "subject", "comment",
                 "doccomm", "keywords", "company", "mmathPr", "nonesttables" })
             w.emplace(d, WordInfo { Word::Skip });
         return WordTable(w);
@@ -447,6 +465,13 @@ qreal TwipsToPixels(int twips)
 {
     return twips / 15.0;
 }
+
+// An old-style list's numbering (\pn).
+struct Numbering {
+    int style = 0; // a QTextListFormat::Style; 0: none
+    int start = 1;
+    int level = 1;
+};
 
 struct TabSet {
     std::vector<std::int64_t> key; // each stop's twips and kind
@@ -529,7 +554,7 @@ public:
         FlushHex();
         FlushRun();
         if (!m_pendingBreak)
-            SetParagraph(m_state.para);
+            FinishParagraph();
         m_cursor.endEditBlock();
     }
 
@@ -563,11 +588,19 @@ private:
             FinishFontName();
         if (m_state.dest == Dest::Picture && m_depth == m_pictureDepth)
             FinishPicture();
+        const bool numbered = m_state.dest == Dest::Numbering && m_depth == m_numberingDepth;
+        if (m_fallback.depth == m_depth && m_fallback.end < 0) {
+            FlushRun();
+            m_fallback.end = m_cursor.position();
+        }
         if (m_depth <= 1)
             return false;
         --m_depth;
         m_state = m_stack.back();
         m_stack.pop_back();
+        // The numbering is the paragraph's, outside its group.
+        if (numbered)
+            m_state.para.list = ListFor(m_numbering);
         return true;
     }
 
@@ -672,6 +705,11 @@ private:
         }
         if (m_state.dest == Dest::Skip)
             return;
+        if (m_state.dest == Dest::Numbering) {
+            if (known != nullptr)
+                NumberingWord(*known, param);
+            return;
+        }
         if (m_state.dest == Dest::Picture) {
             if (known == nullptr && ignorable)
                 m_state.dest = Dest::Skip;
@@ -743,6 +781,19 @@ private:
         case Word::DocPage:
             m_ansiCodePage = known.ch;
             m_decoder = nullptr;
+            break;
+        case Word::Pn:
+            m_state.dest = m_state.dest == Dest::Text ? Dest::Numbering : Dest::Skip;
+            m_numbering = Numbering {};
+            m_numberingDepth = m_depth;
+            break;
+        case Word::PnText:
+            // Where it is, to take it out again if the list is understood.
+            if (m_state.dest == Dest::Text) {
+                BeginText();
+                FlushRun();
+                m_fallback = { m_cursor.block().blockNumber(), m_cursor.position(), -1, m_depth };
+            }
             break;
         case Word::Pict:
             // Only a picture in the text is shown.
@@ -963,6 +1014,75 @@ private:
         return found->second;
     }
 
+    void NumberingWord(const WordInfo& known, int param)
+    {
+        switch (known.word) {
+        case Word::PnKind:
+            m_numbering.style = -int(known.ch);
+            break;
+        case Word::PnStart:
+            m_numbering.start = std::clamp(param, 0, 32767);
+            break;
+        case Word::PnLevel:
+            m_numbering.level = std::clamp(param, 1, 9);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // The list kind an old-style numbering stands for, as an index into
+    // m_lists; 0 when it is no list shown here.
+    int ListFor(const Numbering& numbering)
+    {
+        if (numbering.style == 0)
+            return 0;
+        const std::array<int, 3> key { numbering.style, numbering.start, numbering.level };
+        const auto [found, added] = m_listIndex.try_emplace(key, int(m_lists.size()));
+        if (!added)
+            return found->second;
+        if (m_lists.size() >= kMaxTabSets) {
+            m_listIndex.erase(found);
+            return 0;
+        }
+        QTextListFormat format;
+        format.setStyle(static_cast<QTextListFormat::Style>(numbering.style));
+        // Qt 6.4 numbers every list from 1: the start is kept to write back.
+        if (numbering.start != 1)
+            format.setProperty(kListStart, numbering.start);
+        format.setIndent(numbering.level);
+        m_lists.push_back(format);
+        return found->second;
+    }
+
+    // The paragraph just ended joins its list, the one of the paragraph
+    // before when that is the same kind, and loses the number or bullet
+    // written as text for readers without lists.
+    void JoinList(int kind)
+    {
+        const QTextBlock block = m_cursor.block();
+        const bool continues
+            = m_list != nullptr && m_listKind == kind && m_listBlock == block.blockNumber() - 1;
+        // Each list is an object of the document: a file of endless short
+        // lists keeps its numbers as text instead.
+        if (!continues && m_listsMade >= kMaxLists)
+            return;
+        if (m_fallback.block == block.blockNumber() && m_fallback.end > m_fallback.start) {
+            QTextCursor fallback(m_cursor);
+            fallback.setPosition(m_fallback.start);
+            fallback.setPosition(m_fallback.end, QTextCursor::KeepAnchor);
+            fallback.removeSelectedText();
+        }
+        if (continues) {
+            m_list->add(block);
+        } else {
+            m_list = m_cursor.createList(m_lists[static_cast<std::size_t>(kind)]);
+            ++m_listsMade;
+        }
+        m_listKind = kind;
+        m_listBlock = block.blockNumber();
+    }
+
     void PictureWord(const WordInfo& known, int param)
     {
         switch (known.word) {
@@ -1039,7 +1159,9 @@ private:
     // when the field is not a link.
     int LinkFor(const QString& code)
     {
-        const QString target = HyperlinkTarget(code);
+        QString target = HyperlinkTarget(code);
+        // What is not text is not written back either.
+        target.removeIf([](QChar c) { return !IsText(c.unicode()); });
         if (target.isEmpty())
             return 0;
         const auto [found, added] = m_linkIndex.try_emplace(target, int(m_links.size()));
@@ -1163,6 +1285,8 @@ private:
         case Dest::Picture:
             PictureBytes(bytes, size);
             return;
+        case Dest::Numbering:
+            return;
         case Dest::Text:
             break;
         }
@@ -1179,6 +1303,7 @@ private:
         case Dest::Skip:
         case Dest::ColorTable:
         case Dest::Picture:
+        case Dest::Numbering:
             return;
         case Dest::FontTable:
             m_fontName.append(byte);
@@ -1418,11 +1543,12 @@ private:
         QTextBlockFormat format;
         if (props.align != Qt::AlignLeft)
             format.setAlignment(props.align);
-        if (props.left != 0)
+        // A list item's indent is its list's.
+        if (props.left != 0 && props.list == 0)
             format.setLeftMargin(TwipsToPixels(props.left));
         if (props.right != 0)
             format.setRightMargin(TwipsToPixels(props.right));
-        if (props.first != 0)
+        if (props.first != 0 && props.list == 0)
             format.setTextIndent(TwipsToPixels(props.first));
         if (props.before != 0)
             format.setTopMargin(TwipsToPixels(props.before));
@@ -1450,8 +1576,16 @@ private:
             m_runsInBlock = 0;
         } else if (m_cursor.block().length() == 1)
             m_cursor.setBlockCharFormat(Format(m_state.chars));
-        SetParagraph(m_state.para);
+        FinishParagraph();
         m_pendingBreak = true;
+    }
+
+    void FinishParagraph()
+    {
+        SetParagraph(m_state.para);
+        if (m_state.para.list > 0)
+            JoinList(m_state.para.list);
+        m_fallback = Fallback {};
     }
 
     const char* m_p;
@@ -1499,6 +1633,21 @@ private:
     };
     Picture m_picture;
     int m_pictureDepth = 0;
+    Numbering m_numbering;
+    int m_numberingDepth = 0;
+    std::vector<QTextListFormat> m_lists { QTextListFormat() };
+    std::map<std::array<int, 3>, int> m_listIndex;
+    QTextList* m_list = nullptr; // the list of the last list item
+    int m_listsMade = 0;
+    int m_listKind = 0;
+    int m_listBlock = -1;
+    struct Fallback {
+        int block = -1;
+        int start = -1;
+        int end = -1;
+        int depth = -1;
+    };
+    Fallback m_fallback; // the \pntext of the paragraph being read
     QString m_fieldCode; // of the field being read
     std::vector<QString> m_links { QString() };
     std::map<QString, int> m_linkIndex;

@@ -10,6 +10,8 @@ namespace rtf {
 // On a picture's image format: the bytes of the PNG or JPEG file it was read
 // from, written back as they came.
 inline constexpr int kPictureData = QTextFormat::UserProperty + 3;
+// On a list's format: the number its first item had in the file.
+inline constexpr int kListStart = QTextFormat::UserProperty + 4;
 
 // Replaces the content of `doc` with the RTF document in `bytes`. Returns
 // false, leaving `doc` untouched, when the bytes are not RTF (they do not

@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextList>
 
 #include <cmath>
 #include <vector>
@@ -225,6 +226,8 @@ private:
     {
         if (!pieces::Continues(block)) {
             out.append(ParagraphAt(block));
+            if (const QTextList* list = block.textList())
+                WriteListItem(out, *list, block);
             m_lastStyle.clear();
         }
         bool wroteText = false;
@@ -258,6 +261,84 @@ private:
             out.append(StyleAt(block));
         if (!pieces::Continues(block.next()))
             out.append("\\par\r\n");
+    }
+
+    // A list item as the old control writes one: its indent, its number or
+    // bullet as text for readers without lists, then the numbering.
+    static void WriteListItem(QByteArray& out, const QTextList& list, const QTextBlock& block)
+    {
+        const QTextListFormat format = list.format();
+        const int level = std::clamp(format.indent(), 1, 9);
+        AppendWord(out, "\\fi", -360);
+        AppendWord(out, "\\li", 360 * (level + 1));
+        const QTextListFormat::Style style = format.style();
+        const bool bullet = style == QTextListFormat::ListDisc
+            || style == QTextListFormat::ListCircle || style == QTextListFormat::ListSquare;
+        out.append("{\\pntext ");
+        if (bullet) {
+            out.append("\\'95");
+        } else {
+            // Qt numbers every list from 1; the file's own start is kept.
+            const int start = format.intProperty(kListStart);
+            AppendEscaped(out, ItemText(style, list.itemNumber(block) + (start > 0 ? start : 1)));
+        }
+        out.append("\\tab}{\\*\\pn");
+        switch (style) {
+        case QTextListFormat::ListDecimal:
+            out.append("\\pnlvlbody\\pndec");
+            break;
+        case QTextListFormat::ListLowerAlpha:
+            out.append("\\pnlvlbody\\pnlcltr");
+            break;
+        case QTextListFormat::ListUpperAlpha:
+            out.append("\\pnlvlbody\\pnucltr");
+            break;
+        case QTextListFormat::ListLowerRoman:
+            out.append("\\pnlvlbody\\pnlcrm");
+            break;
+        case QTextListFormat::ListUpperRoman:
+            out.append("\\pnlvlbody\\pnucrm");
+            break;
+        default:
+            out.append("\\pnlvlblt");
+            break;
+        }
+        if (level > 1)
+            AppendWord(out, "\\pnlvl", level);
+        if (!bullet && format.hasProperty(kListStart))
+            AppendWord(out, "\\pnstart", format.intProperty(kListStart));
+        out.append(bullet ? "\\pnindent0{\\pntxtb\\'95}}" : "\\pnindent0{\\pntxta .}}");
+    }
+
+    // An item's number as the list shows it: "3.", "c.", "iii.".
+    static QString ItemText(QTextListFormat::Style style, int number)
+    {
+        QString text;
+        switch (style) {
+        case QTextListFormat::ListLowerAlpha:
+        case QTextListFormat::ListUpperAlpha:
+            for (int n = std::max(1, number); n > 0; n = (n - 1) / 26)
+                text.prepend(QChar(u'a' + (n - 1) % 26));
+            break;
+        case QTextListFormat::ListLowerRoman:
+        case QTextListFormat::ListUpperRoman: {
+            static const std::pair<int, const char*> numerals[] { { 1000, "m" }, { 900, "cm" },
+                { 500, "d" }, { 400, "cd" }, { 100, "c" }, { 90, "xc" }, { 50, "l" }, { 40, "xl" },
+                { 10, "x" }, { 9, "ix" }, { 5, "v" }, { 4, "iv" }, { 1, "i" } };
+            int n = std::clamp(number, 1, 3999);
+            for (const auto& [value, letters] : numerals) {
+                for (; n >= value; n -= value)
+                    text += QLatin1String(letters);
+            }
+            break;
+        }
+        default:
+            text = QString::number(number);
+            break;
+        }
+        if (style == QTextListFormat::ListUpperAlpha || style == QTextListFormat::ListUpperRoman)
+            text = text.toUpper();
+        return text + QLatin1Char('.');
     }
 
     // A picture as Word writes one, in a group that a reader without
