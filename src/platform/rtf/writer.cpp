@@ -236,15 +236,14 @@ private:
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            const QTextCharFormat format = fragment.charFormat();
-            const QString target = format.isAnchor() ? format.anchorHref() : QString();
-            if (target != link) {
-                SwitchLink(out, link, target);
-                link = target;
+            const Kind& kind = KindAt(fragment);
+            if (kind.link != link) {
+                SwitchLink(out, link, kind.link);
+                link = kind.link;
             }
-            if (format.isImageFormat()) {
+            if (kind.picture) {
                 for (int i = 0; i < fragment.length(); ++i)
-                    WritePicture(out, format.toImageFormat());
+                    WritePicture(out, fragment.charFormat().toImageFormat());
                 wroteText = true;
                 continue;
             }
@@ -469,6 +468,26 @@ private:
         return words;
     }
 
+    // What a fragment is besides its style, looked at once per format.
+    struct Kind {
+        bool known = false;
+        bool picture = false;
+        QString link;
+    };
+    const Kind& KindAt(const QTextFragment& fragment)
+    {
+        const auto slot = static_cast<std::size_t>(fragment.charFormatIndex());
+        if (slot >= m_kinds.size())
+            m_kinds.resize(slot + 1);
+        Kind& kind = m_kinds[slot];
+        if (!kind.known) {
+            const QTextCharFormat format = fragment.charFormat();
+            kind = { true, format.isImageFormat(),
+                format.isAnchor() ? format.anchorHref() : QString() };
+        }
+        return kind;
+    }
+
     // The paragraph's control words, written once per paragraph format.
     const QByteArray& ParagraphAt(const QTextBlock& block)
     {
@@ -546,6 +565,7 @@ private:
     QHash<QRgb, int> m_colorIndex;
     std::vector<QByteArray> m_styles;
     std::vector<QByteArray> m_paragraphs;
+    std::vector<Kind> m_kinds;
     QByteArray m_lastStyle; // the one in force in the paragraph being written
 };
 
