@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
 
 #include <cstdlib>
 
@@ -29,8 +30,20 @@ QStringList Shape(const QTextDocument& doc)
         QTextBlockFormat format = block.blockFormat();
         QStringList properties;
         const auto all = format.properties();
-        for (auto it = all.cbegin(); it != all.cend(); ++it)
-            properties << QString::number(it.key()) + QLatin1Char('=') + it.value().toString();
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            // Which list object a paragraph is in is the document's own
+            // numbering; the list's kind is compared below.
+            if (it.key() != QTextFormat::ObjectIndex)
+                properties << QString::number(it.key()) + QLatin1Char('=') + it.value().toString();
+        }
+        if (const QTextList* list = block.textList()) {
+            const QTextListFormat l = list->format();
+            properties << QStringLiteral("list%1:%2:%3@%4")
+                              .arg(int(l.style()))
+                              .arg(l.indent())
+                              .arg(l.property(rtf::kListStart).toString())
+                              .arg(list->itemNumber(block));
+        }
         for (const QTextOption::Tab& tab : format.tabPositions())
             properties << QStringLiteral("tab%1@%2").arg(int(tab.type)).arg(tab.position);
         shape << properties.join(u' ');
