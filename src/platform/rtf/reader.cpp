@@ -1033,10 +1033,13 @@ private:
 
     // The list kind an old-style numbering stands for, as an index into
     // m_lists; 0 when it is no list shown here.
-    int ListFor(const Numbering& numbering)
+    int ListFor(Numbering numbering)
     {
         if (numbering.style == 0)
             return 0;
+        // Bullets have no number to start from.
+        if (numbering.style == QTextListFormat::ListDisc)
+            numbering.start = 1;
         const std::array<int, 3> key { numbering.style, numbering.start, numbering.level };
         const auto [found, added] = m_listIndex.try_emplace(key, int(m_lists.size()));
         if (!added)
