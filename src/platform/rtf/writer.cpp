@@ -386,8 +386,11 @@ private:
         }
         if (to.isEmpty())
             return;
-        // A place in a document goes in a \l switch.
-        const qsizetype hash = to.indexOf(u'#');
+        // A place in a document goes in a \l switch; a target ending in "#"
+        // is written whole, since an empty \l would be lost.
+        qsizetype hash = to.indexOf(u'#');
+        if (hash == to.size() - 1)
+            hash = -1;
         out.append("{\\field{\\*\\fldinst HYPERLINK \"");
         // A quote would end the argument early.
         const QString quoted = QString(to).replace(u'"', QStringLiteral("%22"));
