@@ -56,8 +56,9 @@ void BuildDocument(QTextDocument& doc)
     }
 }
 
-// RTF as AbiWord and Word write it: a \\par per line, each run in a group
-// of its own with bidirectional font settings, fonts switching often,
+// RTF as Word writes it: a \\par per line, each paragraph restating some 30
+// properties after \\pard\\plain, each run in a group of its own with
+// bidirectional font settings and revision marks, fonts switching often,
 // Turkish letters as \\'xx escapes.
 QByteArray OtherWriterRtf()
 {
@@ -70,11 +71,15 @@ QByteArray OtherWriterRtf()
     const char* words[] = { "\\'e7al\\'fd\\'fekan", "\\'f6\\'f0renci", "\\'de\\'dd\\'ddR",
         "g\\'fcl", "yazmira", "d\\'fczenleyici", "\\'dcnl\\'fc", "kitap" };
     for (int p = 0; rtf.size() < (5 << 20); ++p) {
-        rtf += "\\pard\\plain \\ltrpar\\ql ";
+        rtf += "\\pard\\plain \\ltrpar\\s0\\ql \\li0\\ri0\\sa160\\sl259\\slmult1\\widctlpar"
+               "\\wrapdefault\\aspalpha\\aspnum\\faauto\\adjustright\\rin0\\lin0\\itap0"
+               "\\pararsid4598121 \\rtlch\\fcs1 \\af31507\\afs22\\alang1025 \\ltrch\\fcs0 "
+               "\\fs22\\lang1055\\langfe1033\\loch\\f31506\\hich\\af31506\\dbch\\af31505"
+               "\\cgrid\\langnp1055\\langfenp1033 ";
         for (int r = 0; r < 6; ++r) {
             rtf += "{\\rtlch\\fcs1 \\af" + QByteArray::number((p + r) % 6) + " \\ltrch\\fcs0 \\f"
                 + QByteArray::number((p + r) % 6) + "\\fs" + QByteArray::number(20 + 2 * (r % 3))
-                + (r % 2 ? "\\b" : "") + (r == 4 ? "\\cf2" : "") + " ";
+                + (r % 2 ? "\\b" : "") + (r == 4 ? "\\cf2" : "") + "\\insrsid4598121 ";
             for (int w = 0; w < 3; ++w)
                 rtf += QByteArray(words[(p * 7 + r * 3 + w) % 8]) + ' ';
             rtf += "}";
@@ -99,7 +104,8 @@ std::vector<Call> CallsOf(const QTextDocument& doc)
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         if (b != doc.begin())
             calls.push_back({ Call::Block, QTextBlockFormat(), b.charFormat(), {} });
-        if (b.blockFormat().alignment() != Qt::AlignLeft)
+        // Any paragraph format the reader sets, as it sets it.
+        if (!b.blockFormat().properties().isEmpty())
             calls.push_back({ Call::Align, b.blockFormat(), {}, {} });
         for (auto it = b.begin(); !it.atEnd(); ++it)
             calls.push_back({ Call::Text, {}, it.fragment().charFormat(), it.fragment().text() });
