@@ -722,12 +722,12 @@ private:
                 m_state.dest = Dest::Skip;
             return;
         }
-        if (!HeaderWord(*known, param) && !TextWord(*known, param)
+        if (!HeaderWord(*known, param) && !DestinationWord(*known) && !TextWord(*known, param)
             && !ParagraphWord(*known, !hasParam || param != 0, param))
             FormatWord(*known, !hasParam || param != 0, param);
     }
 
-    // The font and colour tables, code pages and destinations.
+    // The font and colour tables, and the code pages.
     bool HeaderWord(const WordInfo& known, int param)
     {
         const Word word = known.word;
@@ -775,12 +775,23 @@ private:
                 = std::clamp(param, 0, 255);
             m_colorGiven = true;
             break;
-        case Word::Skip:
-            m_state.dest = Dest::Skip;
-            break;
         case Word::DocPage:
             m_ansiCodePage = known.ch;
             m_decoder = nullptr;
+            break;
+        default:
+            return false;
+        }
+        return true;
+    }
+
+    // Groups that hold something other than plain text: skipped ones,
+    // numbering, pictures, fields, the two branches of \upr.
+    bool DestinationWord(const WordInfo& known)
+    {
+        switch (known.word) {
+        case Word::Skip:
+            m_state.dest = Dest::Skip;
             break;
         case Word::Pn:
             m_state.dest = m_state.dest == Dest::Text ? Dest::Numbering : Dest::Skip;
