@@ -52,14 +52,14 @@ QStringList Shape(const QTextDocument& doc)
         qsizetype length = 0;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat c = it.fragment().charFormat();
-            const QString features = QStringLiteral("%1|%2|%3|%4|%5")
-                                         .arg(int(c.verticalAlignment()))
-                                         .arg(c.background().style() == Qt::NoBrush
-                                                 ? QString()
-                                                 : c.background().color().name())
-                                         .arg(int(c.fontCapitalization()))
-                                         .arg(int(c.underlineStyle()))
-                                         .arg(c.isAnchor() ? c.anchorHref() : QString());
+            const QString features
+                = QStringLiteral("%1|%2|%3|%4|%5")
+                      .arg(int(c.verticalAlignment()))
+                      .arg(c.background().style() == Qt::NoBrush ? QString()
+                                                                 : c.background().color().name())
+                      .arg(int(c.fontCapitalization()))
+                      .arg(int(c.underlineStyle()))
+                      .arg(c.isAnchor() ? c.anchorHref() : QString());
             if (features != last && length > 0) {
                 shape << last + QLatin1Char('*') + QString::number(length);
                 length = 0;
@@ -96,8 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (read.value(i) != reread.value(i)) {
                 qWarning("at %lld of %lld/%lld", qlonglong(i), qlonglong(read.size()),
                     qlonglong(reread.size()));
-                qWarning("read:    %s", qPrintable(read.mid(std::max<qsizetype>(0, i - 2), 4).join(u'/')));
-                qWarning("re-read: %s", qPrintable(reread.mid(std::max<qsizetype>(0, i - 2), 4).join(u'/')));
+                qWarning("read:    %s",
+                    qPrintable(read.mid(std::max<qsizetype>(0, i - 2), 4).join(u'/')));
+                qWarning("re-read: %s",
+                    qPrintable(reread.mid(std::max<qsizetype>(0, i - 2), 4).join(u'/')));
                 break;
             }
         }

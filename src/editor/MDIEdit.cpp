@@ -93,9 +93,8 @@ TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
                 Guard(this, [this, click] { (this->*click)(); });
         });
     }
-    connect(Edit2, &QLineEdit::textChanged, this, [this](const QString& password) {
-        m_document.SetPassword(password);
-    });
+    connect(Edit2, &QLineEdit::textChanged, this,
+        [this](const QString& password) { m_document.SetPassword(password); });
     // The password is part of what a save writes: a new one is a change the
     // file does not hold yet.
     connect(Edit2, &QLineEdit::textEdited, this, [this] { Editor->SetModified(true); });

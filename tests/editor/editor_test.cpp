@@ -94,9 +94,8 @@ TEST_P(StateShown, ByEveryField)
 }
 
 INSTANTIATE_TEST_SUITE_P(Editing, StateShown,
-    ::testing::Values(
-        StateCase { "Untitled", [](const QString&) { return Document(); }, "Adsız", "", "", 1,
-            false, "Adsız" },
+    ::testing::Values(StateCase { "Untitled", [](const QString&) { return Document(); }, "Adsız",
+                          "", "", 1, false, "Adsız" },
         StateCase { "OpenedFile",
             [](const QString& d) { return Document::Opened(d + QStringLiteral("mektup.txt")); },
             "mektup.txt", "mektup.txt", "mektup", 1, false, "mektup.txt" },
@@ -445,8 +444,8 @@ TEST_F(Editing, PrintsTheWholeDocumentTitledWithItsPath)
     TEditForm* editor = EditorWith(text);
     // A protected file's window prints under the marker, not the file's name.
     editor->Bind(*editor->Editor,
-        Document::Unlocked(Path(QStringLiteral("gizli.kpz")), Document::Form::Legacy,
-            QStringLiteral("pw")));
+        Document::Unlocked(
+            Path(QStringLiteral("gizli.kpz")), Document::Form::Legacy, QStringLiteral("pw")));
     p.dialogs.printToPdf = Path(QStringLiteral("baski.pdf"));
     editor->Printersetup1->trigger();
     editor->Print1->trigger();

@@ -147,7 +147,8 @@ QStringList Describe(const QTextDocument& doc)
         };
         for (const auto& [property, name] : lengths) {
             if (f.doubleProperty(property) != 0)
-                p << QStringLiteral("%1=%2").arg(QLatin1String(name), Number(f.doubleProperty(property)));
+                p << QStringLiteral("%1=%2").arg(
+                    QLatin1String(name), Number(f.doubleProperty(property)));
         }
         if (f.lineHeightType() != QTextBlockFormat::SingleHeight)
             p << QStringLiteral("line=%1:%2").arg(f.lineHeightType()).arg(Number(f.lineHeight()));
@@ -215,28 +216,27 @@ TEST_P(RtfFeatures, AreReadAndWrittenBack)
 // Pixels at 96 per inch: 15 twips each. Tab kinds: 0 left, 1 right, 2
 // centre, 3 delimiter; line heights: 1 proportional, 2 fixed, 3 at least.
 INSTANTIATE_TEST_SUITE_P(Rtf, RtfFeatures,
-    ::testing::Values(
-        FeatureCase { "rtf-features/paragraphs.rtf",
-            {
-                QStringLiteral("P left=48 right=24 first=-24 before=8 after=16"),
-                QStringLiteral("  \"Girintili\""),
-                QStringLiteral("P line=1:150"),
-                QStringLiteral("  \"Bir buçuk satır\""),
-                QStringLiteral("P line=2:20"),
-                QStringLiteral("  \"Tam\""),
-                QStringLiteral("P line=3:26.6667"),
-                QStringLiteral("  \"En az\""),
-                QStringLiteral("P tab=0:96 tab=1:288 tab=2:192 tab=3:384"),
-                QStringLiteral("  \"a\tb\tc\td\t1.5\""),
-                QStringLiteral("P align=8 left=48"),
-                QStringLiteral("  \"Yaslı ve içeride sonra\""),
-                QStringLiteral("P "),
-                QStringLiteral("  \"Sayfa sonu\""),
-                QStringLiteral("P page"),
-                QStringLiteral("  \"Yeni sayfa\""),
-                QStringLiteral("P page"),
-                QStringLiteral("  \"Sayfa başında\""),
-            } },
+    ::testing::Values(FeatureCase { "rtf-features/paragraphs.rtf",
+                          {
+                              QStringLiteral("P left=48 right=24 first=-24 before=8 after=16"),
+                              QStringLiteral("  \"Girintili\""),
+                              QStringLiteral("P line=1:150"),
+                              QStringLiteral("  \"Bir buçuk satır\""),
+                              QStringLiteral("P line=2:20"),
+                              QStringLiteral("  \"Tam\""),
+                              QStringLiteral("P line=3:26.6667"),
+                              QStringLiteral("  \"En az\""),
+                              QStringLiteral("P tab=0:96 tab=1:288 tab=2:192 tab=3:384"),
+                              QStringLiteral("  \"a\tb\tc\td\t1.5\""),
+                              QStringLiteral("P align=8 left=48"),
+                              QStringLiteral("  \"Yaslı ve içeride sonra\""),
+                              QStringLiteral("P "),
+                              QStringLiteral("  \"Sayfa sonu\""),
+                              QStringLiteral("P page"),
+                              QStringLiteral("  \"Yeni sayfa\""),
+                              QStringLiteral("P page"),
+                              QStringLiteral("  \"Sayfa başında\""),
+                          } },
         FeatureCase { "rtf-features/characters.rtf",
             {
                 QStringLiteral("P "),
@@ -562,7 +562,8 @@ TEST(RtfReader, FamiliesLoseTheirScriptSuffix)
     for (auto it = doc.begin().begin(); !it.atEnd(); ++it)
         families << it.fragment().charFormat().fontFamilies().toStringList().value(0);
     EXPECT_EQ(families,
-        (QStringList { QStringLiteral("Arial"), QStringLiteral("Times New Roman"), QStringLiteral("Tur") }));
+        (QStringList {
+            QStringLiteral("Arial"), QStringLiteral("Times New Roman"), QStringLiteral("Tur") }));
 }
 
 TEST(RtfReader, FontSizesAreClamped)

@@ -77,7 +77,8 @@ struct CharPropsHash {
         const std::uint64_t flags = (p.bold ? 1U : 0U) | (p.italic ? 2U : 0U)
             | (p.underline ? 4U : 0U) | (p.strike ? 8U : 0U)
             | (static_cast<std::uint64_t>(p.underlineStyle) << 4)
-            | (static_cast<std::uint64_t>(p.script) << 8) | (static_cast<std::uint64_t>(p.caps) << 10)
+            | (static_cast<std::uint64_t>(p.script) << 8)
+            | (static_cast<std::uint64_t>(p.caps) << 10)
             | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.background)) << 12)
             | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.link)) << 40);
         std::uint64_t h = static_cast<std::uint32_t>(p.font);
@@ -387,14 +388,14 @@ const WordTable& Words()
             w.emplace(ul, WordInfo { Word::Ul, static_cast<char16_t>(style) });
         // Destinations whose content is not document text. A list's numbers
         // and bullets (\listtext, \pntext) are text until lists are read.
-        for (const char* d :
-            { "info", "stylesheet", "object", "header", "headerl", "headerr", "headerf",
-                "footer", "footerl", "footerr", "footerf", "footnote", "themedata",
-                "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "listtable",
-                "listoverridetable", "rsidtbl", "generator", "filetbl", "revtbl", "private",
-                "pgdsctbl", "annotation", "atnid", "atnauthor", "nonshppict", "shp", "shpinst",
-                "template", "userprops", "xe", "tc", "txe", "bkmkstart", "bkmkend", "fchars", "lchars", "author", "operator", "title", "subject", "comment",
-                "doccomm", "keywords", "company", "mmathPr", "nonesttables" })
+        for (const char* d : { "info", "stylesheet", "object", "header", "headerl", "headerr",
+                 "headerf", "footer", "footerl", "footerr", "footerf", "footnote", "themedata",
+                 "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "listtable",
+                 "listoverridetable", "rsidtbl", "generator", "filetbl", "revtbl", "private",
+                 "pgdsctbl", "annotation", "atnid", "atnauthor", "nonshppict", "shp", "shpinst",
+                 "template", "userprops", "xe", "tc", "txe", "bkmkstart", "bkmkend", "fchars",
+                 "lchars", "author", "operator", "title", "subject", "comment", "doccomm",
+                 "keywords", "company", "mmathPr", "nonesttables" })
             w.emplace(d, WordInfo { Word::Skip });
         return WordTable(w);
     }();
@@ -642,7 +643,8 @@ private:
                 FlushHex();
                 const long long skip = std::max(0, param);
                 if (m_state.dest == Dest::Picture)
-                    m_picture.data.append(m_p, static_cast<qsizetype>(std::min<long long>(skip, m_end - m_p)));
+                    m_picture.data.append(
+                        m_p, static_cast<qsizetype>(std::min<long long>(skip, m_end - m_p)));
                 m_p += std::min<long long>(skip, m_end - m_p);
                 if (m_skipChars > 0)
                     --m_skipChars;
@@ -771,7 +773,9 @@ private:
         case Word::Red:
         case Word::Green:
         case Word::Blue:
-            (word == Word::Red ? m_red : word == Word::Green ? m_green : m_blue)
+            (word == Word::Red            ? m_red
+                    : word == Word::Green ? m_green
+                                          : m_blue)
                 = std::clamp(param, 0, 255);
             m_colorGiven = true;
             break;
@@ -1569,7 +1573,8 @@ private:
         if (props.after != 0)
             format.setBottomMargin(TwipsToPixels(props.after));
         if (props.lineMultiple && props.lineSpacing > 0)
-            format.setLineHeight(props.lineSpacing * 100.0 / 240, QTextBlockFormat::ProportionalHeight);
+            format.setLineHeight(
+                props.lineSpacing * 100.0 / 240, QTextBlockFormat::ProportionalHeight);
         else if (!props.lineMultiple && props.lineSpacing > 0)
             format.setLineHeight(TwipsToPixels(props.lineSpacing), QTextBlockFormat::MinimumHeight);
         else if (!props.lineMultiple && props.lineSpacing < 0)

@@ -7,10 +7,10 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
-#include <QHash>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -367,11 +367,14 @@ private:
         out.append(jpeg ? "{\\*\\shppict{\\pict\\jpegblip" : "{\\*\\shppict{\\pict\\pngblip");
         AppendWord(out, "\\picw", std::max(0, size.width()));
         AppendWord(out, "\\pich", std::max(0, size.height()));
-        AppendWord(out, "\\picwgoal", PixelsToTwips(format.width() > 0 ? format.width() : size.width()));
-        AppendWord(out, "\\pichgoal", PixelsToTwips(format.height() > 0 ? format.height() : size.height()));
+        AppendWord(
+            out, "\\picwgoal", PixelsToTwips(format.width() > 0 ? format.width() : size.width()));
+        AppendWord(out, "\\pichgoal",
+            PixelsToTwips(format.height() > 0 ? format.height() : size.height()));
         const QByteArray hex = data.toHex();
         for (qsizetype at = 0; at < hex.size(); at += 128)
-            out.append("\r\n").append(hex.constData() + at, std::min<qsizetype>(128, hex.size() - at));
+            out.append("\r\n").append(
+                hex.constData() + at, std::min<qsizetype>(128, hex.size() - at));
         out.append("}}");
     }
 
