@@ -45,6 +45,7 @@ constexpr std::size_t kMaxTabSets = 4096;
 // A field's code ("HYPERLINK \"…\""), and the different link targets kept.
 constexpr qsizetype kMaxFieldCode = 4096;
 constexpr std::size_t kMaxLinks = 65536;
+constexpr std::size_t kMaxListKinds = 4096;
 // The most pixels a picture may have: a small file can claim a huge image.
 constexpr qint64 kMaxPicturePixels = qint64(32) << 20;
 constexpr int kMaxLists = 10000;
@@ -400,6 +401,23 @@ const WordTable& Words()
         return WordTable(w);
     }();
     return words;
+}
+
+// The index of `key` among the `values` kept, made by `make` when it is new;
+// -1 once `limit` different ones are kept. Documents repeat the same tab
+// stops, list kinds and links paragraph after paragraph.
+template <typename Key, typename Value, typename Make>
+int Interned(std::map<Key, int>& index, std::vector<Value>& values, std::size_t limit,
+    const Key& key, const Make& make)
+{
+    if (const auto found = index.find(key); found != index.end())
+        return found->second;
+    if (values.size() >= limit)
+        return -1;
+    values.push_back(make());
+    const int at = static_cast<int>(values.size()) - 1;
+    index.emplace(key, at);
+    return at;
 }
 
 // The target of a HYPERLINK field's code: its first argument, quoted or not,
@@ -1015,18 +1033,13 @@ private:
         if (key.size() >= kMaxTabs)
             return set;
         key.push_back(std::int64_t(at) << 8 | kind);
-        const auto [found, added] = m_tabSetIndex.try_emplace(key, int(m_tabSets.size()));
-        if (!added)
-            return found->second;
-        if (m_tabSets.size() >= kMaxTabSets) {
-            m_tabSetIndex.erase(found);
-            return set;
-        }
-        TabSet made { key, m_tabSets[static_cast<std::size_t>(set)].tabs };
-        const QChar delimiter = kind == QTextOption::DelimiterTab ? QLatin1Char('.') : QChar();
-        made.tabs.append(QTextOption::Tab(TwipsToPixels(at), kind, delimiter));
-        m_tabSets.push_back(std::move(made));
-        return found->second;
+        const int made = Interned(m_tabSetIndex, m_tabSets, kMaxTabSets, key, [&] {
+            TabSet with { key, m_tabSets[static_cast<std::size_t>(set)].tabs };
+            const QChar delimiter = kind == QTextOption::DelimiterTab ? QLatin1Char('.') : QChar();
+            with.tabs.append(QTextOption::Tab(TwipsToPixels(at), kind, delimiter));
+            return with;
+        });
+        return made < 0 ? set : made;
     }
 
     void NumberingWord(const WordInfo& known, int param)
@@ -1056,21 +1069,16 @@ private:
         if (numbering.style == QTextListFormat::ListDisc)
             numbering.start = 1;
         const std::array<int, 3> key { numbering.style, numbering.start, numbering.level };
-        const auto [found, added] = m_listIndex.try_emplace(key, int(m_lists.size()));
-        if (!added)
-            return found->second;
-        if (m_lists.size() >= kMaxTabSets) {
-            m_listIndex.erase(found);
-            return 0;
-        }
-        QTextListFormat format;
-        format.setStyle(static_cast<QTextListFormat::Style>(numbering.style));
-        // Qt 6.4 numbers every list from 1: the start is kept to write back.
-        if (numbering.start != 1)
-            format.setProperty(kListStart, numbering.start);
-        format.setIndent(numbering.level);
-        m_lists.push_back(format);
-        return found->second;
+        const int kind = Interned(m_listIndex, m_lists, kMaxListKinds, key, [&] {
+            QTextListFormat format;
+            format.setStyle(static_cast<QTextListFormat::Style>(numbering.style));
+            // Qt 6.4 numbers every list from 1: the start is kept to write back.
+            if (numbering.start != 1)
+                format.setProperty(kListStart, numbering.start);
+            format.setIndent(numbering.level);
+            return format;
+        });
+        return std::max(kind, 0);
     }
 
     // The paragraph just ended joins its list, the one of the paragraph
@@ -1182,15 +1190,8 @@ private:
         target.removeIf([](QChar c) { return !IsText(c.unicode()); });
         if (target.isEmpty())
             return 0;
-        const auto [found, added] = m_linkIndex.try_emplace(target, int(m_links.size()));
-        if (!added)
-            return found->second;
-        if (m_links.size() >= kMaxLinks) {
-            m_linkIndex.erase(found);
-            return 0;
-        }
-        m_links.push_back(target);
-        return found->second;
+        return std::max(
+            0, Interned(m_linkIndex, m_links, kMaxLinks, target, [&] { return target; }));
     }
 
     void PageBreak()
