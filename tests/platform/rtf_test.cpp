@@ -274,6 +274,52 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfFeatures,
                 QStringLiteral("  \"buras\u0131\" link=#bolum"),
                 QStringLiteral("  \" ile 3.\""),
             } },
+        // As Word writes lists: a level's numbering goes on across other
+        // paragraphs and starts again under a new item of the level above;
+        // an override starts at 4; a list the file does not define keeps
+        // its number as text. List styles: -1 bullet, -4 decimal, -5 small
+        // letters, -7 small roman.
+        FeatureCase { "rtf-features/word-lists.rtf",
+            {
+                QStringLiteral("P list=-1:1:1 item=0"),
+                QStringLiteral("  \"elma\""),
+                QStringLiteral("P list=-5:2:1 item=0"),
+                QStringLiteral("  \"kırmızı\""),
+                QStringLiteral("P list=-5:2:1 item=1"),
+                QStringLiteral("  \"yeşil\""),
+                QStringLiteral("P list=-1:1:1 item=1"),
+                QStringLiteral("  \"armut\""),
+                QStringLiteral("P list=-5:2:1 item=0"),
+                QStringLiteral("  \"sarı\""),
+                QStringLiteral("P "),
+                QStringLiteral("  \"ara\""),
+                QStringLiteral("P list=-4:1:4 item=0"),
+                QStringLiteral("  \"dört\""),
+                QStringLiteral("P "),
+                QStringLiteral("  \"aradaki\""),
+                QStringLiteral("P list=-4:1:4 item=1"),
+                QStringLiteral("  \"beş\""),
+                QStringLiteral("P list=-7:2:1 item=0"),
+                QStringLiteral("  \"bir\""),
+                QStringLiteral("P "),
+                QStringLiteral("  \"1.\tbilinmeyen\""),
+            } },
+        // Paragraph and character styles, alone or restated.
+        FeatureCase { "rtf-features/styles.rtf",
+            {
+                QStringLiteral("P align=4 before=16 after=4"),
+                QStringLiteral("  \"Başlık yalnızca biçemle\""),
+                QStringLiteral("P align=4 before=16 after=4"),
+                QStringLiteral("  \"Başlık biçem ve biçimle\""),
+                QStringLiteral("P left=48 right=48"),
+                QStringLiteral("  \"Alıntı \""),
+                QStringLiteral("  \"vurgulu\" bg=#ffff00 ul=1"),
+                QStringLiteral("  \" son\""),
+                QStringLiteral("P left=48 right=48"),
+                QStringLiteral("  \"düz alıntı\""),
+                QStringLiteral("P "),
+                QStringLiteral("  \"sıradan\""),
+            } },
         // As the old control writes bullets and numbers; list styles: -1
         // bullet, -4 decimal, -5 small letters.
         FeatureCase { "rtf-features/lists.rtf",
@@ -305,7 +351,9 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfFeatures,
     [](const auto& info) {
         std::string name = info.param.fixture;
         name = name.substr(name.find('/') + 1);
-        return name.substr(0, name.find('.'));
+        name = name.substr(0, name.find('.'));
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
     });
 
 TEST(RtfRoundTrip, KeepsParagraphsAlignmentAndCharacterFormats)
@@ -551,7 +599,6 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfReaderHostile,
             QStringLiteral("ab") }),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Font sizes stay within what the old control could show: 1 to 1638 points.
 TEST(RtfReader, FamiliesLoseTheirScriptSuffix)
 {
     QTextDocument doc;
@@ -566,6 +613,38 @@ TEST(RtfReader, FamiliesLoseTheirScriptSuffix)
             QStringLiteral("Arial"), QStringLiteral("Times New Roman"), QStringLiteral("Tur") }));
 }
 
+// A style's character formats, under what the run itself says.
+TEST(RtfReader, StylesGiveTheirCharacterFormats)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read(Fixture("rtf-features/styles.rtf"), doc));
+    QStringList runs;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            runs << QStringLiteral("%1 %2 %3%4%5 %6")
+                        .arg(f.fontFamilies().toStringList().value(0))
+                        .arg(f.fontPointSize())
+                        .arg(QLatin1String(f.fontWeight() == QFont::Bold ? "b" : ""))
+                        .arg(QLatin1String(f.fontItalic() ? "i" : ""))
+                        .arg(QLatin1String(f.fontUnderline() ? "u" : ""))
+                        .arg(f.foreground().style() == Qt::NoBrush ? QString()
+                                                                   : f.foreground().color().name());
+        }
+    }
+    EXPECT_EQ(runs,
+        (QStringList {
+            QStringLiteral("Times New Roman 16 b "),
+            QStringLiteral("Times New Roman 16 b "),
+            QStringLiteral("Arial 12 i #0000ff"),
+            QStringLiteral("Arial 12 iu #0000ff"),
+            QStringLiteral("Arial 12 i #0000ff"),
+            QStringLiteral("Arial 12  #0000ff"),
+            QStringLiteral("Arial 12  "),
+        }));
+}
+
+// Font sizes stay within what the old control could show: 1 to 1638 points.
 TEST(RtfReader, FontSizesAreClamped)
 {
     const std::pair<const char*, double> cases[] = { { "{\\rtf1\\fs32767 a}", 1638 },

@@ -49,9 +49,21 @@ constexpr std::size_t kMaxListKinds = 4096;
 // The most pixels a picture may have: a small file can claim a huge image.
 constexpr qint64 kMaxPicturePixels = qint64(32) << 20;
 constexpr int kMaxLists = 10000;
+constexpr std::size_t kListLevels = 9;
+constexpr std::size_t kMaxStyles = 4096;
 constexpr int kDefaultCodePage = 1254; // documents from Turkish systems may omit \ansicpg
 
-enum class Dest : std::uint8_t { Text, Skip, FontTable, ColorTable, FieldCode, Picture, Numbering };
+enum class Dest : std::uint8_t {
+    Text,
+    Skip,
+    FontTable,
+    ColorTable,
+    FieldCode,
+    Picture,
+    Numbering,
+    Lists, // the list and list override tables
+    StyleSheet,
+};
 
 enum class Script : std::uint8_t { Normal, Super, Sub };
 enum class Caps : std::uint8_t { Normal, All, Small };
@@ -103,6 +115,8 @@ struct ParaProps {
     int tabs = 0; // an index into the reader's tab stop sets; 0: none
     bool breakBefore = false;
     int list = 0; // an index into the reader's list kinds; 0: none
+    int ls = 0; // a list override's number (\ls); 0: none
+    int ilvl = 0; // the level in it
     bool operator==(const ParaProps&) const = default;
 };
 
@@ -192,6 +206,18 @@ enum class Word : std::uint8_t {
     PnKind, // ch: a QTextListFormat::Style
     PnStart,
     PnLevel,
+    ListTable, // \listtable, \listoverridetable
+    List, // a list's definition
+    ListLevel,
+    LevelNfc, // a level's number format
+    LevelStartAt,
+    ListId,
+    ListOverride,
+    Lfolevel, // an override's level
+    Ls,
+    Ilvl,
+    StyleSheet,
+    Style, // ch: 1 a paragraph style, 2 a character style, 0 another kind
 };
 
 struct WordInfo {
@@ -338,10 +364,10 @@ const WordTable& Words()
             { "nestrow", { Word::Break } },
             // Style references, and the group some writers put the text of
             // nested tables in: known, so that a \* before them skips nothing.
-            { "cs", { Word::Known } },
-            { "s", { Word::Known } },
-            { "ds", { Word::Known } },
-            { "ts", { Word::Known } },
+            { "s", { Word::Style, 1 } },
+            { "cs", { Word::Style, 2 } },
+            { "ds", { Word::Style, 0 } },
+            { "ts", { Word::Style, 0 } },
             { "nesttableprops", { Word::Known } },
             { "field", { Word::Field } },
             { "fldinst", { Word::FieldCode } },
@@ -349,6 +375,20 @@ const WordTable& Words()
             { "pict", { Word::Pict } },
             { "pn", { Word::Pn } },
             { "pntext", { Word::PnText } },
+            { "listtext", { Word::PnText } },
+            { "listtable", { Word::ListTable } },
+            { "listoverridetable", { Word::ListTable } },
+            { "list", { Word::List } },
+            { "listlevel", { Word::ListLevel } },
+            { "levelnfc", { Word::LevelNfc } },
+            { "levelnfcn", { Word::LevelNfc } },
+            { "levelstartat", { Word::LevelStartAt } },
+            { "listid", { Word::ListId } },
+            { "listoverride", { Word::ListOverride } },
+            { "lfolevel", { Word::Lfolevel } },
+            { "ls", { Word::Ls } },
+            { "ilvl", { Word::Ilvl } },
+            { "stylesheet", { Word::StyleSheet } },
             { "pnlvlblt", { Word::PnKind, char16_t(-QTextListFormat::ListDisc) } },
             { "pndec", { Word::PnKind, char16_t(-QTextListFormat::ListDecimal) } },
             { "pnucltr", { Word::PnKind, char16_t(-QTextListFormat::ListUpperAlpha) } },
@@ -387,16 +427,15 @@ const WordTable& Words()
         };
         for (const auto& [ul, style] : underlines)
             w.emplace(ul, WordInfo { Word::Ul, static_cast<char16_t>(style) });
-        // Destinations whose content is not document text. A list's numbers
-        // and bullets (\listtext, \pntext) are text until lists are read.
-        for (const char* d : { "info", "stylesheet", "object", "header", "headerl", "headerr",
-                 "headerf", "footer", "footerl", "footerr", "footerf", "footnote", "themedata",
-                 "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "listtable",
-                 "listoverridetable", "rsidtbl", "generator", "filetbl", "revtbl", "private",
-                 "pgdsctbl", "annotation", "atnid", "atnauthor", "nonshppict", "shp", "shpinst",
-                 "template", "userprops", "xe", "tc", "txe", "bkmkstart", "bkmkend", "fchars",
-                 "lchars", "author", "operator", "title", "subject", "comment", "doccomm",
-                 "keywords", "company", "mmathPr", "nonesttables" })
+        // Destinations whose content is not document text.
+        for (const char* d :
+            { "info", "object", "header", "headerl", "headerr", "headerf", "footer", "footerl",
+                "footerr", "footerf", "footnote", "themedata", "colorschememapping", "latentstyles",
+                "datastore", "xmlnstbl", "rsidtbl", "generator", "filetbl", "revtbl", "private",
+                "pgdsctbl", "annotation", "atnid", "atnauthor", "nonshppict", "shp", "shpinst",
+                "template", "userprops", "xe", "tc", "txe", "bkmkstart", "bkmkend", "fchars",
+                "lchars", "author", "operator", "title", "subject", "comment", "doccomm",
+                "keywords", "company", "mmathPr", "nonesttables" })
             w.emplace(d, WordInfo { Word::Skip });
         return WordTable(w);
     }();
@@ -591,6 +630,8 @@ private:
         if (m_depth > 0)
             m_stack.push_back(m_state);
         ++m_depth;
+        if (m_state.dest == Dest::StyleSheet && m_depth == m_styleSheetDepth + 1)
+            BeginStyle();
     }
 
     // Returns false once the outermost group has closed.
@@ -607,6 +648,8 @@ private:
             FinishFontName();
         if (m_state.dest == Dest::Picture && m_depth == m_pictureDepth)
             FinishPicture();
+        if (m_state.dest == Dest::StyleSheet && m_depth == m_styleSheetDepth + 1)
+            FinishStyle();
         const bool numbered = m_state.dest == Dest::Numbering && m_depth == m_numberingDepth;
         if (m_fallback.depth == m_depth && m_fallback.end < 0) {
             FlushRun();
@@ -737,6 +780,15 @@ private:
                 PictureWord(*known, param);
             return;
         }
+        if (m_state.dest == Dest::Lists || m_state.dest == Dest::StyleSheet) {
+            if (known == nullptr && ignorable)
+                m_state.dest = Dest::Skip;
+            else if (known != nullptr && m_state.dest == Dest::Lists)
+                ListWord(*known, param);
+            else if (known != nullptr)
+                StyleSheetWord(*known, !hasParam || param != 0, param);
+            return;
+        }
         if (known == nullptr) {
             if (ignorable)
                 m_state.dest = Dest::Skip;
@@ -745,6 +797,192 @@ private:
         if (!HeaderWord(*known, param) && !DestinationWord(*known) && !TextWord(*known, param)
             && !ParagraphWord(*known, !hasParam || param != 0, param))
             FormatWord(*known, !hasParam || param != 0, param);
+    }
+
+    // --- Word's lists and the stylesheet --------------------------------------
+    void ListWord(const WordInfo& known, int param)
+    {
+        ListDefinition* const definition
+            = m_listContext == ListContext::Definition ? &m_listDefinitions.back() : nullptr;
+        ListOverride* const override
+            = m_listContext == ListContext::Override ? &m_listOverrides.back() : nullptr;
+        ListLevel* const level = definition != nullptr && !definition->levels.empty()
+            ? &definition->levels.back()
+            : nullptr;
+        switch (known.word) {
+        case Word::List:
+            m_listContext = ListContext::None;
+            if (m_listDefinitions.size() < kMaxListKinds) {
+                m_listDefinitions.emplace_back();
+                m_listContext = ListContext::Definition;
+            }
+            break;
+        case Word::ListLevel:
+            if (definition != nullptr && definition->levels.size() < kListLevels)
+                definition->levels.emplace_back();
+            break;
+        case Word::LevelNfc:
+            if (level != nullptr)
+                level->style = StyleForNumberFormat(param);
+            break;
+        case Word::LevelStartAt:
+            if (level != nullptr)
+                level->start = std::clamp(param, 0, 32767);
+            else if (override != nullptr && override->level >= 0)
+                override->starts[static_cast<std::size_t>(override->level)]
+                    = std::clamp(param, 0, 32767);
+            break;
+        case Word::ListId:
+            if (definition != nullptr && m_listDefinitionIndex.size() < kMaxListKinds)
+                m_listDefinitionIndex[param] = m_listDefinitions.size() - 1;
+            else if (override != nullptr)
+                override->list = param;
+            break;
+        case Word::ListOverride:
+            m_listContext = ListContext::None;
+            if (m_listOverrides.size() < kMaxListKinds) {
+                m_listOverrides.emplace_back();
+                m_listContext = ListContext::Override;
+            }
+            break;
+        case Word::Lfolevel:
+            if (override != nullptr && override->level + 1 < int(kListLevels))
+                ++override->level;
+            break;
+        case Word::Ls:
+            if (override != nullptr && m_listOverrideIndex.size() < kMaxListKinds)
+                m_listOverrideIndex[param] = m_listOverrides.size() - 1;
+            break;
+        case Word::Skip:
+            m_state.dest = Dest::Skip;
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Word's number formats (\levelnfc) as Qt's list styles; 0: no number.
+    static int StyleForNumberFormat(int format)
+    {
+        switch (format) {
+        case 1:
+            return QTextListFormat::ListUpperRoman;
+        case 2:
+            return QTextListFormat::ListLowerRoman;
+        case 3:
+            return QTextListFormat::ListUpperAlpha;
+        case 4:
+            return QTextListFormat::ListLowerAlpha;
+        case 23:
+            return QTextListFormat::ListDisc;
+        case 255:
+            return 0;
+        default:
+            return QTextListFormat::ListDecimal; // and the other scripts' digits
+        }
+    }
+
+    // The list kind a paragraph's \ls and \ilvl stand for, as an index into
+    // m_lists; 0 when the file does not define it.
+    int WordListKind(int ls, int ilvl)
+    {
+        const auto override = m_listOverrideIndex.find(ls);
+        if (override == m_listOverrideIndex.end())
+            return 0;
+        const ListOverride& o = m_listOverrides[override->second];
+        const auto definition = m_listDefinitionIndex.find(o.list);
+        if (definition == m_listDefinitionIndex.end())
+            return 0;
+        const std::vector<ListLevel>& levels = m_listDefinitions[definition->second].levels;
+        if (levels.empty())
+            return 0;
+        const auto at = static_cast<std::size_t>(std::min<int>(ilvl, int(levels.size()) - 1));
+        Numbering numbering { levels[at].style, levels[at].start, ilvl + 1 };
+        if (o.starts[at] >= 0)
+            numbering.start = o.starts[at];
+        return ListFor(numbering);
+    }
+
+    void StyleSheetWord(const WordInfo& known, bool on, int param)
+    {
+        switch (known.word) {
+        case Word::Style:
+            m_styleEntry = { known.ch, param };
+            break;
+        case Word::F:
+            m_state.chars.font = param;
+            break;
+        case Word::Skip:
+            m_state.dest = Dest::Skip;
+            break;
+        default:
+            if (!ParagraphWord(known, on, param))
+                FormatWord(known, on, param);
+            break;
+        }
+    }
+
+    // Each group in the stylesheet is a style: its formats, then its name.
+    void BeginStyle()
+    {
+        m_styleEntry = { 1, 0 }; // a style that names no number is the normal one
+        m_state.para = ParaProps {};
+        m_state.chars = CharProps {};
+        m_state.chars.font = m_defaultFont;
+    }
+
+    void FinishStyle()
+    {
+        const auto [kind, number] = m_styleEntry;
+        if ((kind == 1 || kind == 2) && m_styles.size() < kMaxStyles)
+            m_styles[{ kind, number }] = { m_state.para, m_state.chars };
+    }
+
+    // A style adds what it sets to the paragraph's or the run's own format:
+    // writers put the style first and then its formats again, or the style
+    // alone.
+    void ApplyStyle(int kind, int number)
+    {
+        const auto style = m_styles.find({ kind, number });
+        if (style == m_styles.end())
+            return;
+        const CharProps& chars = style->second.chars;
+        CharProps& to = m_state.chars;
+        const CharProps none;
+        if (chars.font != m_defaultFont)
+            to.font = chars.font;
+        if (chars.halfPoints != none.halfPoints)
+            to.halfPoints = chars.halfPoints;
+        if (chars.color != none.color)
+            to.color = chars.color;
+        if (chars.background != none.background)
+            to.background = chars.background;
+        to.bold |= chars.bold;
+        to.italic |= chars.italic;
+        if (chars.underline) {
+            to.underline = true;
+            to.underlineStyle = chars.underlineStyle;
+        }
+        to.strike |= chars.strike;
+        if (chars.script != none.script)
+            to.script = chars.script;
+        if (chars.caps != none.caps)
+            to.caps = chars.caps;
+        if (kind != 1)
+            return;
+        const ParaProps& para = style->second.para;
+        ParaProps& into = m_state.para;
+        const ParaProps plain;
+        if (para.align != plain.align)
+            into.align = para.align;
+        for (const auto field : { &ParaProps::left, &ParaProps::right, &ParaProps::first,
+                 &ParaProps::before, &ParaProps::after, &ParaProps::lineSpacing, &ParaProps::tabs,
+                 &ParaProps::list, &ParaProps::ls, &ParaProps::ilvl }) {
+            if (para.*field != plain.*field)
+                into.*field = para.*field;
+        }
+        into.lineMultiple |= para.lineMultiple;
+        into.breakBefore |= para.breakBefore;
     }
 
     // The font and colour tables, and the code pages.
@@ -843,6 +1081,14 @@ private:
         case Word::FieldResult:
             // A field's shown text is ordinary text; a link's points at its target.
             m_state.chars.link = LinkFor(m_fieldCode);
+            break;
+        case Word::ListTable:
+            m_state.dest = Dest::Lists;
+            m_listContext = ListContext::None;
+            break;
+        case Word::StyleSheet:
+            m_state.dest = Dest::StyleSheet;
+            m_styleSheetDepth = m_depth;
             break;
         case Word::Upr:
             // Its first group is for readers without Unicode; \ud holds the text.
@@ -954,6 +1200,15 @@ private:
             break;
         case Word::PageBb:
             para.breakBefore = on;
+            break;
+        case Word::Ls:
+            para.ls = std::max(0, param);
+            break;
+        case Word::Style:
+            ApplyStyle(known.ch, param);
+            break;
+        case Word::Ilvl:
+            para.ilvl = std::clamp(param, 0, int(kListLevels) - 1);
             break;
         default:
             return false;
@@ -1081,14 +1336,27 @@ private:
         return std::max(kind, 0);
     }
 
-    // The paragraph just ended joins its list, the one of the paragraph
-    // before when that is the same kind, and loses the number or bullet
-    // written as text for readers without lists.
-    void JoinList(int kind)
+    // The paragraph just ended joins its list and loses the number or bullet
+    // written as text for readers without lists. An old-style item continues
+    // the list of the paragraph before when that is the same kind; an item of
+    // Word's list `ls` continues that list's level `level` across other
+    // paragraphs, and starts its deeper levels again.
+    void JoinList(int kind, int ls, int level)
     {
         const QTextBlock block = m_cursor.block();
-        const bool continues
-            = m_list != nullptr && m_listKind == kind && m_listBlock == block.blockNumber() - 1;
+        QTextList* list = nullptr;
+        if (ls > 0) {
+            const auto found = m_wordLists.find({ ls, level });
+            if (found != m_wordLists.end() && found->second.kind == kind)
+                list = found->second.list;
+            for (auto deeper = m_wordLists.upper_bound({ ls, level });
+                 deeper != m_wordLists.end() && deeper->first.first == ls;)
+                deeper = m_wordLists.erase(deeper);
+        } else if (m_list != nullptr && m_listKind == kind
+            && m_listBlock == block.blockNumber() - 1) {
+            list = m_list;
+        }
+        const bool continues = list != nullptr;
         // Each list is an object of the document: a file of endless short
         // lists keeps its numbers as text instead.
         if (!continues && m_listsMade >= kMaxLists)
@@ -1100,11 +1368,14 @@ private:
             fallback.removeSelectedText();
         }
         if (continues) {
-            m_list->add(block);
+            list->add(block);
         } else {
-            m_list = m_cursor.createList(m_lists[static_cast<std::size_t>(kind)]);
+            list = m_cursor.createList(m_lists[static_cast<std::size_t>(kind)]);
             ++m_listsMade;
         }
+        if (ls > 0)
+            m_wordLists[{ ls, level }] = { list, kind };
+        m_list = list;
         m_listKind = kind;
         m_listBlock = block.blockNumber();
     }
@@ -1305,6 +1576,8 @@ private:
             PictureBytes(bytes, size);
             return;
         case Dest::Numbering:
+        case Dest::Lists:
+        case Dest::StyleSheet:
             return;
         case Dest::Text:
             break;
@@ -1323,6 +1596,8 @@ private:
         case Dest::ColorTable:
         case Dest::Picture:
         case Dest::Numbering:
+        case Dest::Lists:
+        case Dest::StyleSheet:
             return;
         case Dest::FontTable:
             m_fontName.append(byte);
@@ -1602,9 +1877,14 @@ private:
 
     void FinishParagraph()
     {
-        SetParagraph(m_state.para);
-        if (m_state.para.list > 0)
-            JoinList(m_state.para.list);
+        ParaProps para = m_state.para;
+        // Word's list, where the file defines it, over the old-style numbering.
+        const int wordList = para.ls > 0 ? WordListKind(para.ls, para.ilvl) : 0;
+        if (wordList > 0)
+            para.list = wordList;
+        SetParagraph(para);
+        if (para.list > 0)
+            JoinList(para.list, wordList > 0 ? para.ls : 0, para.ilvl);
         m_fallback = Fallback {};
     }
 
@@ -1658,6 +1938,42 @@ private:
     std::vector<QTextListFormat> m_lists { QTextListFormat() };
     std::map<std::array<int, 3>, int> m_listIndex;
     QTextList* m_list = nullptr; // the list of the last list item
+    struct WordList {
+        QTextList* list = nullptr;
+        int kind = 0;
+    };
+    std::map<std::pair<int, int>, WordList> m_wordLists; // by \ls and level
+    struct ListLevel {
+        int style = QTextListFormat::ListDecimal; // 0: no number
+        int start = 1;
+    };
+    struct ListDefinition {
+        std::vector<ListLevel> levels;
+    };
+    struct ListOverride {
+        int list = 0; // the \listid of its definition
+        int level = -1; // the level its \lfolevel words are about
+        std::array<int, kListLevels> starts = MakeStarts(); // -1: the definition's
+    };
+    static std::array<int, kListLevels> MakeStarts()
+    {
+        std::array<int, kListLevels> starts {};
+        starts.fill(-1);
+        return starts;
+    }
+    enum class ListContext : std::uint8_t { None, Definition, Override };
+    ListContext m_listContext = ListContext::None;
+    std::vector<ListDefinition> m_listDefinitions;
+    std::map<int, std::size_t> m_listDefinitionIndex; // by \listid
+    std::vector<ListOverride> m_listOverrides;
+    std::map<int, std::size_t> m_listOverrideIndex; // by \ls
+    struct Style {
+        ParaProps para;
+        CharProps chars;
+    };
+    std::map<std::pair<int, int>, Style> m_styles; // by kind and number
+    std::pair<int, int> m_styleEntry { 1, 0 }; // the style being read
+    int m_styleSheetDepth = -1;
     int m_listsMade = 0;
     int m_listKind = 0;
     int m_listBlock = -1;

@@ -17,6 +17,7 @@
 #include <QTextList>
 
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace rtf {
@@ -214,6 +215,7 @@ public:
             }
             out.append("}\r\n");
         }
+        WriteListTables(out);
         out.append("\\viewkind4\\uc1");
         out.append(body);
         out.append("}\r\n");
@@ -263,16 +265,17 @@ private:
     }
 
     // A list item as the old control writes one: its indent, its number or
-    // bullet as text for readers without lists, then the numbering.
-    static void WriteListItem(QByteArray& out, const QTextList& list, const QTextBlock& block)
+    // bullet as text for readers without lists, then the numbering; then its
+    // list as Word names it, which keeps levels and numbering across other
+    // paragraphs.
+    void WriteListItem(QByteArray& out, const QTextList& list, const QTextBlock& block)
     {
         const QTextListFormat format = list.format();
         const int level = std::clamp(format.indent(), 1, 9);
         AppendWord(out, "\\fi", -360);
         AppendWord(out, "\\li", 360 * (level + 1));
         const QTextListFormat::Style style = format.style();
-        const bool bullet = style == QTextListFormat::ListDisc
-            || style == QTextListFormat::ListCircle || style == QTextListFormat::ListSquare;
+        const bool bullet = IsBullet(style);
         out.append("{\\pntext ");
         if (bullet) {
             out.append("\\'95");
@@ -307,6 +310,81 @@ private:
         if (!bullet && format.hasProperty(kListStart))
             AppendWord(out, "\\pnstart", format.intProperty(kListStart));
         out.append(bullet ? "\\pnindent0{\\pntxtb\\'95}}" : "\\pnindent0{\\pntxta .}}");
+        auto [number, added] = m_listNumbers.try_emplace(&list, int(m_listNumbers.size()) + 1);
+        if (added)
+            m_listFormats.push_back(format);
+        AppendWord(out, "\\ls", number->second);
+        AppendWord(out, "\\ilvl", level - 1);
+    }
+
+    static bool IsBullet(QTextListFormat::Style style)
+    {
+        return style != QTextListFormat::ListDecimal && style != QTextListFormat::ListLowerAlpha
+            && style != QTextListFormat::ListUpperAlpha && style != QTextListFormat::ListLowerRoman
+            && style != QTextListFormat::ListUpperRoman;
+    }
+
+    // Each list of the document is a list of Word's, its items on the level
+    // of its indent: the levels above it are there only to number it so.
+    void WriteListTables(QByteArray& out) const
+    {
+        if (m_listFormats.empty())
+            return;
+        out.append("{\\*\\listtable");
+        for (std::size_t i = 0; i < m_listFormats.size(); ++i) {
+            const QTextListFormat& format = m_listFormats[i];
+            const QTextListFormat::Style style = format.style();
+            const int levels = std::clamp(format.indent(), 1, 9);
+            int nfc = 23;
+            switch (style) {
+            case QTextListFormat::ListDecimal:
+                nfc = 0;
+                break;
+            case QTextListFormat::ListUpperRoman:
+                nfc = 1;
+                break;
+            case QTextListFormat::ListLowerRoman:
+                nfc = 2;
+                break;
+            case QTextListFormat::ListUpperAlpha:
+                nfc = 3;
+                break;
+            case QTextListFormat::ListLowerAlpha:
+                nfc = 4;
+                break;
+            default:
+                break;
+            }
+            out.append("\r\n{\\list\\listtemplateid");
+            AppendNumber(out, int(i) + 1);
+            for (int level = 0; level < levels; ++level) {
+                AppendWord(out, "{\\listlevel\\levelnfc", nfc);
+                AppendWord(out, "\\levelnfcn", nfc);
+                const int start = format.intProperty(kListStart);
+                AppendWord(out, "\\leveljc0\\levelfollow0\\levelstartat",
+                    level == levels - 1 && !IsBullet(style) && format.hasProperty(kListStart)
+                        ? start
+                        : 1);
+                if (nfc == 23) {
+                    out.append("{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}");
+                } else {
+                    out.append("{\\leveltext\\'02\\'");
+                    out.append(kHex[level >> 4]).append(kHex[level & 0xF]);
+                    out.append(".;}{\\levelnumbers\\'01;}");
+                }
+                AppendWord(out, "\\fi-360\\li", 360 * (level + 2));
+                out.append('}');
+            }
+            AppendWord(out, "\\listid", int(i) + 1);
+            out.append('}');
+        }
+        out.append("}\r\n{\\*\\listoverridetable");
+        for (std::size_t i = 0; i < m_listFormats.size(); ++i) {
+            AppendWord(out, "{\\listoverride\\listid", int(i) + 1);
+            AppendWord(out, "\\listoverridecount0\\ls", int(i) + 1);
+            out.append('}');
+        }
+        out.append("}\r\n");
     }
 
     // An item's number as the list shows it: "3.", "c.", "iii.".
@@ -572,6 +650,8 @@ private:
     std::vector<QByteArray> m_styles;
     std::vector<QByteArray> m_paragraphs;
     std::vector<Kind> m_kinds;
+    std::unordered_map<const QTextList*, int> m_listNumbers; // each list's \\ls
+    std::vector<QTextListFormat> m_listFormats; // by \\ls, from 1
     QByteArray m_lastStyle; // the one in force in the paragraph being written
 };
 
