@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -246,7 +247,12 @@ public:
     // ends at `end`.
     const WordInfo* Find(std::string_view word, const char* end) const
     {
-        const std::uint64_t head = Pack(word.data(), word.size(), end);
+        return Find(word, Pack(word.data(), word.size(), end));
+    }
+
+    // The same, with the word's first eight letters or fewer packed already.
+    const WordInfo* Find(std::string_view word, std::uint64_t head) const
+    {
         for (std::size_t at = SlotFor(head, word.size());; at = (at + 1) & kMask) {
             const Slot& slot = m_slots[at];
             if (slot.length == 0)
@@ -540,6 +546,17 @@ bool IsLetter(char c)
 {
     return static_cast<unsigned char>((static_cast<unsigned char>(c) | 0x20) - 'a') < 26;
 }
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// The high bit of each of the eight bytes in `bytes` that is an ASCII letter.
+constexpr std::uint64_t LetterBytes(std::uint64_t bytes)
+{
+    const std::uint64_t lower = (bytes | 0x2020202020202020ULL) & 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t fromA = lower + 0x1F1F1F1F1F1F1F1FULL; // high bit: at least 'a'
+    const std::uint64_t pastZ = lower + 0x0505050505050505ULL; // high bit: past 'z'
+    return fromA & ~pastZ & ~bytes & kHighBits;
+}
+
 bool IsDigit(char c)
 {
     return static_cast<unsigned char>(c - '0') < 10;
@@ -675,9 +692,41 @@ private:
         if (IsLetter(c)) {
             const char* const start = m_p;
             const char* p = m_p + 1;
-            while (p < m_end && IsLetter(*p))
-                ++p;
+            // Eight bytes at a time: most words end within the first eight,
+            // which are also the key to look the word up by.
+            std::uint64_t head = 0;
+            bool packed = false;
+            if (m_end - start >= 8) {
+                std::memcpy(&head, start, 8);
+                const std::uint64_t letters = LetterBytes(head);
+                if (~letters & kHighBits) {
+                    const int count = std::countr_zero(~letters & kHighBits) / 8;
+                    p = start + count;
+                    head &= (std::uint64_t { 1 } << (8 * count)) - 1;
+                    packed = true;
+                } else {
+                    p = start + 8;
+                }
+            }
+            if (!packed) {
+                while (p < m_end && IsLetter(*p))
+                    ++p;
+            }
             const auto length = static_cast<std::size_t>(p - start);
+            const std::string_view word(start, length);
+            const WordInfo* const known = length > kMaxWord ? nullptr
+                : packed                                    ? m_words.Find(word, head)
+                                                            : m_words.Find(word, m_end);
+            // Most words of other writers' files are ones nothing here needs:
+            // their parameter is passed over unread.
+            if (known == nullptr && !m_ignorable && m_skipChars == 0 && m_hexBytes.isEmpty()) {
+                if (p + 1 < m_end && *p == '-' && IsDigit(p[1]))
+                    ++p;
+                while (p < m_end && IsDigit(*p))
+                    ++p;
+                m_p = p < m_end && *p == ' ' ? p + 1 : p;
+                return;
+            }
             bool hasParam = false;
             bool negative = false;
             long long value = 0;
@@ -696,9 +745,6 @@ private:
             m_p = p;
             value = std::min<long long>(value, std::numeric_limits<int>::max());
             const int param = static_cast<int>(negative ? -value : value);
-            const WordInfo* const known = length <= kMaxWord
-                ? m_words.Find(std::string_view(start, length), m_end)
-                : nullptr;
             if (known != nullptr && known->word == Word::Bin) {
                 // Raw bytes follow: a picture's, or nothing we show.
                 FlushHex();
@@ -993,7 +1039,7 @@ private:
         case Word::Ansicpg:
             if (param > 0)
                 m_ansiCodePage = param;
-            m_decoder = nullptr;
+            ForgetDecoders();
             break;
         case Word::Deff:
             m_defaultFont = param;
@@ -1010,7 +1056,7 @@ private:
                 FinishFontName();
                 m_fontEntry = param;
                 m_fonts[param] = FontEntry {};
-                m_decoder = nullptr;
+                ForgetDecoders();
                 m_fontName.clear();
             } else {
                 m_state.chars.font = param;
@@ -1019,12 +1065,12 @@ private:
         case Word::Fcharset:
             if (m_state.dest == Dest::FontTable && m_fontEntry >= 0)
                 m_fonts[m_fontEntry].codePage = CodePageForCharset(param);
-            m_decoder = nullptr;
+            ForgetDecoders();
             break;
         case Word::Cpg:
             if (m_state.dest == Dest::FontTable && m_fontEntry >= 0 && param > 0)
                 m_fonts[m_fontEntry].codePage = param;
-            m_decoder = nullptr;
+            ForgetDecoders();
             break;
         case Word::Red:
         case Word::Green:
@@ -1037,7 +1083,7 @@ private:
             break;
         case Word::DocPage:
             m_ansiCodePage = known.ch;
-            m_decoder = nullptr;
+            ForgetDecoders();
             break;
         default:
             return false;
@@ -1640,10 +1686,18 @@ private:
             m_run.append(QChar(ch));
     }
 
+    // Word switches fonts run after run: each font's decoder is remembered.
     const CodePageDecoder& Decoder()
     {
         if (m_decoder != nullptr && m_decoderFont == m_state.chars.font)
             return *m_decoder;
+        DecoderSlot& slot
+            = m_decoderSlots[static_cast<unsigned>(m_state.chars.font) % m_decoderSlots.size()];
+        if (slot.decoder != nullptr && slot.font == m_state.chars.font) {
+            m_decoderFont = slot.font;
+            m_decoder = slot.decoder;
+            return *m_decoder;
+        }
         m_decoderFont = m_state.chars.font;
         int codePage = m_ansiCodePage;
         const auto font = m_fonts.find(m_state.chars.font);
@@ -1651,7 +1705,15 @@ private:
             codePage = font->second.codePage;
         if (m_decoder == nullptr || m_decoder->codePage() != codePage)
             m_decoder = &m_decoders.try_emplace(codePage, codePage).first->second;
+        slot = { m_decoderFont, m_decoder };
         return *m_decoder;
+    }
+
+    // The fonts' code pages, or the document's, changed.
+    void ForgetDecoders()
+    {
+        m_decoder = nullptr;
+        m_decoderSlots.fill({});
     }
 
     // --- font and colour tables ----------------------------------------------
@@ -1915,6 +1977,11 @@ private:
     std::map<int, CodePageDecoder> m_decoders;
     const CodePageDecoder* m_decoder = nullptr; // for the font below; reset when fonts change
     int m_decoderFont = 0;
+    struct DecoderSlot {
+        int font = 0;
+        const CodePageDecoder* decoder = nullptr;
+    };
+    std::array<DecoderSlot, 16> m_decoderSlots {};
     ParaProps m_paraProps;
     bool m_paraBreak = false;
     QTextBlockFormat m_paraFormat;
