@@ -1,17 +1,23 @@
 // Hostile documents whose symptom is time: a very tall one (paragraphs in the
 // largest font) and one line without a break opportunity. Each is loaded
 // into a shown, wrapping editor and laid out whole, at four sizes: time per
-// item should stay flat as the size doubles. And a key press in a large,
+// item should stay flat as the size doubles. A key press in a large,
 // wrapped, fully laid out document: the editor beside a plain QTextEdit and a
-// QPlainTextEdit holding the same text.
+// QPlainTextEdit holding the same text. And the longest the event loop waits
+// while a large document is laid out after it opens, beside a QTextEdit.
 #include "platform/richedit.h"
+#include "platform/rtf/reader.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
 
 #include "bench_main.h"
 
@@ -107,8 +113,75 @@ void KeyPressInALargeDocument(benchmark::State& state)
     }
 }
 
+// About 5 MB of RTF: paragraphs of Turkish text with a few formatted runs.
+QByteArray LargeRtf()
+{
+    QByteArray rtf
+        = "{\\rtf1\\ansi\\ansicpg1254\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}}";
+    const QByteArray line
+        = "D\\'fczenleyici b\\'fcy\\'fck belgelerde {\\b kal\\'fdn} ve {\\i\\f1 e\\'f0ik} "
+          "s\\'f6zc\\'fckleri bir arada g\\'f6sterir; sayfa sayfa dizilir.";
+    while (rtf.size() < (5 << 20))
+        rtf += "\\pard " + line + ' ' + line + "\\par\n";
+    return rtf + '}';
+}
+
+// The longest time between two turns of the event loop, from showing a
+// freshly loaded document until its last paragraph is laid out.
+template <typename Edit> void LongestLayoutPass(benchmark::State& state, Edit& edit)
+{
+    edit.resize(560, 380);
+    edit.show();
+    QTextDocument& doc = *edit.document();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    int turns = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        ++turns;
+    });
+    tick.start(0);
+    while (doc.lastBlock().layout()->lineCount() == 0 && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    state.counters["whole_ms"] = double(clock.elapsed());
+    state.counters["turns"] = turns;
+    for (auto _ : state)
+        state.SetIterationTime(double(longest) / 1e9);
+}
+
+// Argument 0: the editor, 1: QTextEdit.
+void LayoutAfterOpening(benchmark::State& state)
+{
+    static const QByteArray rtf = LargeRtf();
+    if (state.range(0) == 0) {
+        TRichEdit edit;
+        edit.SetWordWrap(true);
+        edit.LoadBytes(rtf);
+        LongestLayoutPass(state, edit);
+    } else {
+        // Read aside and then shown, as the editor does.
+        QTextDocument doc;
+        rtf::Read(rtf, doc);
+        QTextEdit edit;
+        edit.setDocument(&doc);
+        LongestLayoutPass(state, edit);
+    }
+}
+
 } // namespace
 
+BENCHMARK(LayoutAfterOpening)
+    ->ArgName("widget")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(KeyPressInALargeDocument)
     ->ArgName("widget")
     ->Arg(0)
