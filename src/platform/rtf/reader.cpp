@@ -805,6 +805,10 @@ private:
     void ControlWord(const WordInfo* known, bool hasParam, int param)
     {
         FlushHex();
+        // Some writers give a character outside the basic plane as two \u
+        // words with no fallback between them.
+        if (known != nullptr && known->word == Word::U)
+            m_skipChars = 0;
         if (ConsumeFallback())
             return;
         const bool ignorable = std::exchange(m_ignorable, false);
@@ -987,12 +991,32 @@ private:
     // A style adds what it sets to the paragraph's or the run's own format:
     // writers put the style first and then its formats again, or the style
     // alone.
-    void ApplyStyle(int kind, int number)
+    void ApplyStyle(int kind, int number, bool withCharacters = true)
     {
         const auto style = m_styles.find({ kind, number });
         if (style == m_styles.end())
             return;
-        const CharProps& chars = style->second.chars;
+        if (withCharacters)
+            ApplyCharacterStyle(style->second.chars);
+        if (kind != 1)
+            return;
+        const ParaProps& para = style->second.para;
+        ParaProps& into = m_state.para;
+        const ParaProps plain;
+        if (para.align != plain.align)
+            into.align = para.align;
+        for (const auto field : { &ParaProps::left, &ParaProps::right, &ParaProps::first,
+                 &ParaProps::before, &ParaProps::after, &ParaProps::lineSpacing, &ParaProps::tabs,
+                 &ParaProps::list, &ParaProps::ls, &ParaProps::ilvl }) {
+            if (para.*field != plain.*field)
+                into.*field = para.*field;
+        }
+        into.lineMultiple |= para.lineMultiple;
+        into.breakBefore |= para.breakBefore;
+    }
+
+    void ApplyCharacterStyle(const CharProps& chars)
+    {
         CharProps& to = m_state.chars;
         const CharProps none;
         if (chars.font != m_defaultFont)
@@ -1014,21 +1038,6 @@ private:
             to.script = chars.script;
         if (chars.caps != none.caps)
             to.caps = chars.caps;
-        if (kind != 1)
-            return;
-        const ParaProps& para = style->second.para;
-        ParaProps& into = m_state.para;
-        const ParaProps plain;
-        if (para.align != plain.align)
-            into.align = para.align;
-        for (const auto field : { &ParaProps::left, &ParaProps::right, &ParaProps::first,
-                 &ParaProps::before, &ParaProps::after, &ParaProps::lineSpacing, &ParaProps::tabs,
-                 &ParaProps::list, &ParaProps::ls, &ParaProps::ilvl }) {
-            if (para.*field != plain.*field)
-                into.*field = para.*field;
-        }
-        into.lineMultiple |= para.lineMultiple;
-        into.breakBefore |= para.breakBefore;
     }
 
     // The font and colour tables, and the code pages.
@@ -1203,7 +1212,9 @@ private:
         const int length = std::clamp(param, -kMaxTwips, kMaxTwips);
         switch (known.word) {
         case Word::Pard:
+            // A paragraph that names no style has the normal one.
             para = ParaProps {};
+            ApplyStyle(1, 0, false);
             break;
         case Word::Ql:
             para.align = Qt::AlignLeft;
