@@ -739,6 +739,10 @@ private:
             FlushRun();
             m_fallback.end = m_cursor.position();
         }
+        // Hidden text ends with its group, as the writer writes it: two
+        // groups of it side by side stay two.
+        if (m_runOpen && m_runProps.hidden)
+            FlushRun();
         if (m_depth <= 1)
             return false;
         const bool kept = m_kept.depth == m_depth;
@@ -1851,10 +1855,15 @@ private:
     {
         QByteArray bytes(group.open, m_p - group.open);
         if (group.what == Keeping::Document) {
-            if (m_documentGroups.size() < kMaxDocumentGroups)
-                m_documentGroups.append(std::move(bytes));
-            else
+            if (m_documentGroups.size() >= kMaxDocumentGroups) {
                 Lose(Loss::DocumentGroups);
+                return;
+            }
+            // In the order the writer puts them: the information first.
+            if (bytes.startsWith("{\\info"))
+                m_documentGroups.insert(m_infoGroups++, std::move(bytes));
+            else
+                m_documentGroups.append(std::move(bytes));
             return;
         }
         Keeping what = group.what;
@@ -2019,6 +2028,7 @@ private:
     LastKept m_lastKept; // the last one put in the text
     int m_placeholders = 0;
     QByteArrayList m_documentGroups;
+    qsizetype m_infoGroups = 0; // at the start of m_documentGroups
     std::bitset<static_cast<std::size_t>(Loss::Count)> m_losses;
     CharProps m_lastShown; // of the last shown run
 
