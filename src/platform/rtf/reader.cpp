@@ -967,8 +967,11 @@ private:
             // Only a picture in the text is shown.
             m_picture = Picture {};
             // One not shown is kept whole, if the group is the picture's alone.
-            if (m_state.dest == Dest::Text && m_made == m_state.made && m_overflow == 0)
+            if (m_state.dest == Dest::Text && m_made == m_state.made && m_depth > 1
+                && m_overflow == 0) {
                 m_picture.open = m_state.open;
+                m_picture.made = m_made;
+            }
             m_state.dest = m_state.dest == Dest::Text ? Dest::Picture : Dest::Skip;
             m_pictureDepth = m_depth;
             break;
@@ -1296,7 +1299,8 @@ private:
         Picture picture = std::exchange(m_picture, Picture {});
         // m_p is past the group's "}".
         const auto keep = [&] {
-            if (picture.open == nullptr) {
+            // Whatever the group showed (a \ud branch in it) would show twice.
+            if (picture.open == nullptr || m_made != picture.made) {
                 Lose(Loss::Pictures);
                 return;
             }
@@ -1774,6 +1778,7 @@ private:
         const char* open = nullptr;
         int depth = 0; // 0: none
         Keeping what = Keeping::Document;
+        std::uint64_t made = 0; // m_made at its start
     };
     struct LastKept {
         const char* open = nullptr;
@@ -1847,12 +1852,17 @@ private:
         m_state.dest = Dest::Skip;
         // Nothing in it shows, not even a \ud branch.
         m_state.resume = Dest::Skip;
-        m_kept = { m_state.open, m_depth, what };
+        m_kept = { m_state.open, m_depth, what, m_made };
     }
 
     // `group` has just closed; m_p is past its "}".
     void FinishKept(KeptGroup group)
     {
+        // Nothing in it may have shown, or it would show twice.
+        if (m_made != group.made) {
+            Lose(LossOf(group.what));
+            return;
+        }
         QByteArray bytes(group.open, m_p - group.open);
         if (group.what == Keeping::Document) {
             if (m_documentGroups.size() >= kMaxDocumentGroups) {
@@ -1879,7 +1889,8 @@ private:
             bytes = '{' + QByteArray(m_lastKept.open, m_p - m_lastKept.open) + '}';
             if (IsMark(what))
                 what = m_lastKept.what;
-            group = { m_lastKept.open, group.depth, what };
+            group.open = m_lastKept.open;
+            group.what = what;
         }
         const Kept kind = what == Keeping::Footnote || what == Keeping::FootnoteMark
             ? Kept::Footnote
@@ -1994,6 +2005,7 @@ private:
         QByteArray data;
         int half = -1; // a hex digit waiting for its pair
         const char* open = nullptr; // the group's "{", when it is kept if not shown
+        std::uint64_t made = 0; // m_made at its start
     };
     Picture m_picture;
     int m_pictureDepth = 0;
