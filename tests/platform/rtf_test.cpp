@@ -797,6 +797,10 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfKeptCases,
         // Its bytes would hold text already shown.
         KeptCase { "FootnoteAfterTextInItsGroupIsNotKept", "{\\rtf1 a{b\\footnote c}d}",
             { QStringLiteral("P "), QStringLiteral("  \"abd\"") } },
+        // A code page set in it would reach the text after it, written back.
+        KeptCase { "FootnoteChangingTheCodePageIsNotKept",
+            "{\\rtf1\\ansi a{\\ansicpg1251\\footnote b}\\'e0}",
+            { QStringLiteral("P "), QStringLiteral("  \"a\u0430\"") } },
         // In different groups they are two; written, they stay two.
         KeptCase { "MarkAndAnnotationInOtherGroups", "{\\rtf1 {\\*\\atnid A}{{\\*\\annotation B}}}",
             { QStringLiteral("P "), QStringLiteral("  \"\uFFFC\" kept=açıklama bytes=12"),

@@ -891,10 +891,12 @@ private:
             if (param > 0)
                 m_ansiCodePage = param;
             m_decoder = nullptr;
+            Reaches();
             break;
         case Word::Deff:
             m_defaultFont = param;
             m_state.chars.font = param;
+            Reaches();
             break;
         case Word::Fonttbl:
             m_state.dest = Dest::FontTable;
@@ -935,6 +937,7 @@ private:
         case Word::DocPage:
             m_ansiCodePage = known.ch;
             m_decoder = nullptr;
+            Reaches();
             break;
         default:
             return false;
@@ -1092,6 +1095,7 @@ private:
             break;
         case Word::TabKind:
             m_tabKind = static_cast<QTextOption::TabType>(known.ch);
+            Reaches();
             break;
         case Word::Tx:
             para.tabs = TabSetWith(para.tabs, std::clamp(param, 0, kMaxTwips));
@@ -1943,6 +1947,10 @@ private:
     }
 
     void Lose(Loss loss) { m_losses.set(static_cast<std::size_t>(loss)); }
+
+    // A word whose effect reaches past its group: the group it is in is not
+    // kept as read, as its bytes written back would change what follows.
+    void Reaches() { ++m_made; }
 
     void KeepInDocument()
     {
