@@ -1873,6 +1873,8 @@ private:
                 Lose(Loss::DocumentGroups);
                 return;
             }
+            // Kept, it is no longer the enclosing group's to keep.
+            ++m_made;
             // In the order the writer puts them: the information first.
             if (bytes.startsWith("{\\info"))
                 m_documentGroups.insert(m_infoGroups++, std::move(bytes));
