@@ -4,10 +4,12 @@
 #include "platform/rtf/reader.h"
 #include "platform/rtf/writer.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextList>
 
 #include <cstdlib>
@@ -21,11 +23,34 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 namespace {
 
+QString Hash(const QByteArray& bytes)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(16));
+}
+
+// What a kept group's or hidden text's character holds; empty for others.
+QString Kept(const QTextCharFormat& c)
+{
+    if (c.objectType() == rtf::kKeptObject)
+        return QStringLiteral("kept%1:").arg(c.intProperty(rtf::kKeptKind))
+            + Hash(c.property(rtf::kKeptContent).toByteArray());
+    if (c.objectType() == rtf::kHiddenObject)
+        return QStringLiteral("hidden:") + Hash(c.property(rtf::kKeptContent).toString().toUtf8());
+    return {};
+}
+
 // Each paragraph's whole format, and the lengths of its runs of equal
-// character features beyond fonts and styles.
+// character features beyond fonts and styles, kept groups and hidden text
+// among them; the document's own groups.
 QStringList Shape(const QTextDocument& doc)
 {
     QStringList shape;
+    QStringList groups;
+    for (const QByteArray& group :
+        doc.rootFrame()->frameFormat().property(rtf::kDocumentGroups).value<QByteArrayList>())
+        groups << Hash(group);
+    shape << QStringLiteral("groups ") + groups.join(u' ');
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
         QStringList properties;
@@ -53,13 +78,13 @@ QStringList Shape(const QTextDocument& doc)
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat c = it.fragment().charFormat();
             const QString features
-                = QStringLiteral("%1|%2|%3|%4|%5")
+                = QStringLiteral("%1|%2|%3|%4|%5|%6")
                       .arg(int(c.verticalAlignment()))
                       .arg(c.background().style() == Qt::NoBrush ? QString()
                                                                  : c.background().color().name())
                       .arg(int(c.fontCapitalization()))
                       .arg(int(c.underlineStyle()))
-                      .arg(c.isAnchor() ? c.anchorHref() : QString());
+                      .arg(c.isAnchor() ? c.anchorHref() : QString(), Kept(c));
             if (features != last && length > 0) {
                 shape << last + QLatin1Char('*') + QString::number(length);
                 length = 0;

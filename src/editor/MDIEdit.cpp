@@ -504,7 +504,10 @@ bool TEditForm::WriteOrdinary(const QString& path)
 {
     if (!MayWrite(path))
         return false;
-    switch (FormToWrite(path)) {
+    const OrdinaryForm form = FormToWrite(path);
+    if (form == OrdinaryForm::Cancelled || !MayLoseWhatIsNotKept())
+        return false;
+    switch (form) {
     case OrdinaryForm::Cancelled:
         return false;
     case OrdinaryForm::Plain:
@@ -573,6 +576,23 @@ bool TEditForm::MayOverwrite(const QString& path)
             .arg(QDir::toNativeSeparators(path)));
 }
 
+bool TEditForm::MayLoseWhatIsNotKept()
+{
+    const QStringList lost = Editor->NotKept();
+    if (lost.isEmpty() || m_document.LossAccepted())
+        return true;
+    QString names;
+    for (const QString& name : lost)
+        names += QStringLiteral("\n• ") + name;
+    if (!Dialogs().YesNo(this,
+            QStringLiteral("Bu dosyadaki şunlar Yazmira'da tutulamıyor ve kaydedilince "
+                           "kaybolacak:\n%1\n\nYine de kaydedilsin mi?")
+                .arg(names)))
+        return false;
+    m_document.AcceptLoss();
+    return true;
+}
+
 bool TEditForm::ProtectedSave(const QString& target)
 {
     if (!MayWrite(target))
@@ -583,6 +603,8 @@ bool TEditForm::ProtectedSave(const QString& target)
         && !Dialogs().YesNo(this,
             QStringLiteral("Bu belge güçlü şifreli açıldı. Eski biçimde kaydedilirse şifre "
                            "dosyada okunabilir olur. Devam edilsin mi?")))
+        return false;
+    if (!MayLoseWhatIsNotKept())
         return false;
     if (strong)
         StrongSave(target);

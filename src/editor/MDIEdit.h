@@ -155,6 +155,9 @@ private:
     // is replaced only when the user agrees, one changed behind its back too.
     bool MayWrite(const QString& path);
     bool MayOverwrite(const QString& path);
+    // Whether the document may be written though the file it was read from
+    // holds what it cannot keep: asked once, naming what would be lost.
+    bool MayLoseWhatIsNotKept();
     // After a save of the document to `path` in `form`.
     void Wrote(const QString& path, Document::Form form);
     bool SaveAsWith(const QString& filter, const QString& extension);

@@ -54,10 +54,14 @@ public:
     bool StrongOnDisk() const { return m_strongOnDisk; }
     // The user chose to keep a plain text plain, formatting added or not.
     bool KeepsPlain() const { return m_keepPlain; }
+    // The user agreed that saving loses what the file held that cannot be
+    // kept: the window does not ask again.
+    bool LossAccepted() const { return m_lossAccepted; }
 
     void SetForm(Form form) { m_form = form; }
     void SetPassword(const QString& password) { m_password = password; }
     void KeepPlain() { m_keepPlain = true; }
+    void AcceptLoss() { m_lossAccepted = true; }
 
     // Save As chose `path`: the document is named after it from now on.
     void Name(const QString& path);
@@ -87,6 +91,7 @@ private:
     QString m_password;
     bool m_strongOnDisk = false;
     bool m_keepPlain = false;
+    bool m_lossAccepted = false;
     QHash<QString, KnownFile> m_seen;
 };
 

@@ -20,7 +20,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QTextLayout>
+#include <QTextObjectInterface>
 #include <QThread>
 
 #include <algorithm>
@@ -189,9 +191,77 @@ void TRichEditStrings::SaveToStream(QIODevice& stream) const
 
 // --- TRichEdit ---------------------------------------------------------------
 
+namespace {
+
+// A kept group shows as its short name in a small grey box, a footnote's as
+// a raised one, so that the user sees something is there and can delete it
+// as one character; hidden text takes no room and shows nothing.
+class KeptMarks : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    using QObject::QObject;
+
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override
+    {
+        if (format.objectType() != rtf::kKeptObject)
+            return { 0, 0 }; // QSizeF() is -1 by -1
+        const QFontMetricsF metrics(LabelFont(format));
+        return { metrics.horizontalAdvance(Label(format)) + 2 * kPadding,
+            metrics.height() + (Raised(format) ? metrics.ascent() / 2 : 0) };
+    }
+
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
+        const QTextFormat& format) override
+    {
+        if (format.objectType() != rtf::kKeptObject)
+            return;
+        const QFont font = LabelFont(format);
+        const QFontMetricsF metrics(font);
+        QRectF box(rect.left(), rect.top(), rect.width(), metrics.height());
+        box.adjust(0.5, 0.5, -0.5, -0.5);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QColor(0x9a, 0x9a, 0x9a));
+        painter->setBrush(QColor(0xf2, 0xf2, 0xf2));
+        painter->drawRoundedRect(box, 2, 2);
+        painter->setFont(font);
+        painter->setPen(QColor(0x55, 0x55, 0x55));
+        painter->drawText(box, Qt::AlignCenter, Label(format));
+        painter->restore();
+    }
+
+private:
+    static constexpr qreal kPadding = 2;
+
+    static QString Label(const QTextFormat& format)
+    {
+        return rtf::KeptLabel(static_cast<rtf::Kept>(format.intProperty(rtf::kKeptKind)));
+    }
+    static bool Raised(const QTextFormat& format)
+    {
+        return static_cast<rtf::Kept>(format.intProperty(rtf::kKeptKind)) == rtf::Kept::Footnote;
+    }
+    // Smaller than the text around it.
+    static QFont LabelFont(const QTextFormat& format)
+    {
+        QFont font = format.toCharFormat().font();
+        const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : 10;
+        font.setPointSizeF(std::max<qreal>(5, points * (Raised(format) ? 0.6 : 0.75)));
+        font.setBold(false);
+        font.setItalic(false);
+        font.setUnderline(false);
+        font.setStrikeOut(false);
+        return font;
+    }
+};
+
+} // namespace
+
 TRichEdit::TRichEdit(QWidget* parent)
     : QTextEdit(parent)
     , m_lines(*this)
+    , m_keptMarks(new KeptMarks(this))
 {
     setAcceptRichText(true);
     setTabChangesFocus(false);
@@ -229,6 +299,11 @@ QTextOption::WrapMode WrapFor(QStringView text)
 
 void TRichEdit::WatchDocument()
 {
+    // Every document shown here draws its kept groups; one moved here from
+    // another control is drawn by this one's.
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    layout->registerHandler(rtf::kKeptObject, m_keptMarks);
+    layout->registerHandler(rtf::kHiddenObject, m_keptMarks);
     connect(document(), &QTextDocument::contentsChanged, this, [this] { InvalidateLines(); });
     connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
         if (added <= 0 || wordWrapMode() == QTextOption::WrapAnywhere)
@@ -550,7 +625,23 @@ const QStringList& RtfTypes()
     return types;
 }
 
-// Reads the first RTF form of `source` that gives any text into `doc`. Forms
+// Whether `doc` shows anything: text, a picture, a paragraph break; not only
+// groups kept as read or hidden text.
+bool ShowsAnything(const QTextDocument& doc)
+{
+    if (doc.blockCount() > 1)
+        return true;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const int type = it.fragment().charFormat().objectType();
+            if (type != rtf::kKeptObject && type != rtf::kHiddenObject)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Reads the first RTF form of `source` that shows anything into `doc`. Forms
 // larger than any document we open are passed over unread.
 bool ReadRtfForm(const QMimeData& source, QTextDocument& doc)
 {
@@ -558,7 +649,7 @@ bool ReadRtfForm(const QMimeData& source, QTextDocument& doc)
         if (!source.hasFormat(type))
             continue;
         const QByteArray bytes = source.data(type);
-        if (bytes.size() <= kMaxDocumentBytes && rtf::Read(bytes, doc) && !doc.isEmpty()) {
+        if (bytes.size() <= kMaxDocumentBytes && rtf::Read(bytes, doc) && ShowsAnything(doc)) {
             pieces::Prepare(doc);
             return true;
         }
@@ -973,6 +1064,11 @@ bool TRichEdit::HasFormatting() const
     return false;
 }
 
+QStringList TRichEdit::NotKept() const
+{
+    return document()->rootFrame()->frameFormat().property(rtf::kNotKept).toStringList();
+}
+
 QByteArray TRichEdit::SaveBytes() const
 {
     return rtf::Write(*document());
@@ -982,3 +1078,5 @@ QByteArray TRichEdit::SaveBytesAfter(QStringView first) const
 {
     return rtf::WriteAfterParagraph(first, *document());
 }
+
+#include "richedit.moc"

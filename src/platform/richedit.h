@@ -113,6 +113,9 @@ public:
     // Whether the document holds more than plain text: a character or
     // paragraph format, an object.
     bool HasFormatting() const;
+    // What the file the document was read from holds that a save would
+    // lose, by Turkish name; empty for a document begun here.
+    QStringList NotKept() const;
     // Takes the document `from` read aside, or else the one it shows, as it
     // stands, without reading it again; `from` is left without it.
     void AdoptDocument(TRichEdit& from);
@@ -193,6 +196,8 @@ private:
     void ScrollTo(int value, const QTextBlock& from);
 
     TRichEditStrings m_lines;
+    // Draws the characters that stand for groups kept as read.
+    QObject* m_keptMarks;
     std::optional<PlainTextForm> m_plainForm;
     std::optional<Reading> m_aside;
     ScrollStyle m_scrollBars = ScrollStyle::Both;

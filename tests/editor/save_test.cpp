@@ -217,6 +217,69 @@ INSTANTIATE_TEST_SUITE_P(Saving, ChangedOnDisk,
         ChangedCase { "ProtectedChangedOverwritten", true, true, { true }, true }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file holding what cannot be kept: the first save asks, naming it; No
+// writes nothing and leaves the text unsaved; Yes writes, and the window does
+// not ask again. What is kept goes back into the file. A file with nothing
+// lost never asks.
+struct LossCase {
+    const char* name;
+    bool protectedFile;
+    QByteArray body; // after the password paragraph of a protected file
+    QString question; // empty: none
+};
+
+class NotKept : public Saving, public ::testing::WithParamInterface<LossCase> { };
+
+TEST_P(NotKept, IsAskedAboutOnce)
+{
+    const LossCase& c = GetParam();
+    const QString path = Path(c.protectedFile ? "word.kpz" : "word.txt");
+    const QByteArray file = c.protectedFile ? Kpz("{\\rtf1 x\\par " + c.body) : c.body;
+    WriteBytes(path, file);
+    TEditForm* editor = OpenFromMenu(path, c.protectedFile);
+    ASSERT_NE(editor, nullptr);
+    const auto questions = [&] { return p.dialogs.asked.filter(QStringLiteral("yesno|")); };
+    const auto written = [&] {
+        const QByteArray bytes = ReadBytes(path);
+        return c.protectedFile ? DecodeBytes(bytes) : bytes;
+    };
+    editor->Editor->SetModified(true);
+    if (!c.question.isEmpty()) {
+        p.dialogs.yesNoAnswers = { false };
+        EXPECT_FALSE(editor->Save1Click());
+        EXPECT_EQ(questions(), QStringList { QStringLiteral("yesno|") + c.question });
+        EXPECT_EQ(ReadBytes(path), file);
+        EXPECT_TRUE(editor->Editor->Modified());
+        p.dialogs.yesNoAnswers = { true };
+    }
+    EXPECT_TRUE(editor->Save1Click());
+    EXPECT_FALSE(editor->Editor->Modified());
+    EXPECT_TRUE(written().contains("{\\header ust}")) << written().toStdString();
+    EXPECT_TRUE(written().contains("{\\footnote dip}")) << written().toStdString();
+    EXPECT_FALSE(written().contains("paperw"));
+
+    editor->Editor->SetModified(true);
+    EXPECT_TRUE(editor->Save1Click());
+    EXPECT_EQ(questions().size(), c.question.isEmpty() ? 0 : 2);
+}
+
+const QString kLossQuestion
+    = QStringLiteral("Bu dosyadaki şunlar Yazmira'da tutulamıyor ve kaydedilince kaybolacak:\n\n"
+                     "• sayfa düzeni\n• alan kodları\n\nYine de kaydedilsin mi?");
+
+INSTANTIATE_TEST_SUITE_P(Saving, NotKept,
+    ::testing::Values(LossCase { "Ordinary", false,
+                          "{\\rtf1\\paperw11906{\\header ust}a{\\footnote dip}"
+                          "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}",
+                          kLossQuestion },
+        LossCase { "Protected", true,
+            "\\paperw11906{\\header ust}a{\\footnote dip}"
+            "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}",
+            kLossQuestion },
+        LossCase { "NothingLost", false, "{\\rtf1{\\header ust}a{\\footnote dip}{\\v gizli}\\par}",
+            QString() }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Saving, LoadedTxtSavedProtectedWritesTheKpzBesideItAndBack)
 {
     WriteBytes(Path("a.txt"), "eski metin");

@@ -19,6 +19,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <functional>
@@ -685,6 +686,82 @@ TEST(RichEdit, ReplacedDocumentsAreFreed)
     EXPECT_EQ(edit.toPlainText(), QStringLiteral("kalın"));
     EXPECT_EQ(edit.findChildren<QTextDocument*>(Qt::FindDirectChildrenOnly).size(), 1);
     EXPECT_EQ(scratch.findChildren<QTextDocument*>(Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+// What a file holds that is not shown stays with its document however the
+// control comes to show it, and goes when other text takes its place.
+struct KeptCase {
+    const char* name;
+    std::function<void(TRichEdit& edit, const QByteArray& bytes)> load;
+};
+
+class KeptWithTheDocument : public ::testing::TestWithParam<KeptCase> { };
+
+TEST_P(KeptWithTheDocument, IsSavedAgain)
+{
+    const QByteArray header = "{\\header \\pard ust\\par}";
+    const QByteArray footnote = "{\\footnote dip}";
+    const QByteArray bytes = "{\\rtf1\\paperw11906" + header + "a" + footnote + "b\\par "
+        + QByteArray(600'000, 'x') + "}";
+    TRichEdit edit;
+    GetParam().load(edit, bytes);
+    EXPECT_EQ(edit.NotKept(), QStringList { QStringLiteral("sayfa düzeni") });
+    QTextCursor start(edit.document());
+    start.insertText(QStringLiteral("yeni "));
+    const QByteArray saved = edit.SaveBytes();
+    EXPECT_TRUE(saved.contains(header)) << saved.left(300).toStdString();
+    EXPECT_TRUE(saved.contains("yeni ")) << saved.left(300).toStdString();
+    EXPECT_TRUE(saved.contains("a" + footnote + "b")) << saved.left(300).toStdString();
+
+    edit.SetText(QStringLiteral("başka"));
+    EXPECT_TRUE(edit.NotKept().isEmpty());
+    EXPECT_FALSE(edit.SaveBytes().contains("header"));
+}
+
+INSTANTIATE_TEST_SUITE_P(RichEdit, KeptWithTheDocument,
+    ::testing::Values(KeptCase { "Loaded",
+                          [](TRichEdit& edit, const QByteArray& bytes) { edit.LoadBytes(bytes); } },
+        KeptCase { "ReadAsideAndAdopted",
+            [](TRichEdit& edit, const QByteArray& bytes) {
+                TRichEdit scratch;
+                scratch.ReadAside(bytes);
+                edit.AdoptDocument(scratch);
+            } },
+        KeptCase { "ShownElsewhereAndAdopted",
+            [](TRichEdit& edit, const QByteArray& bytes) {
+                TRichEdit other;
+                other.LoadBytes(bytes);
+                edit.AdoptDocument(other);
+            } },
+        KeptCase { "ReadAsideHere",
+            [](TRichEdit& edit, const QByteArray& bytes) {
+                edit.ReadAside(bytes);
+                edit.AdoptDocument(edit);
+            } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A kept group shows as a small mark and goes as one character; hidden text
+// takes no room.
+TEST(RichEdit, KeptGroupsShowAsOneCharacter)
+{
+    TRichEdit edit;
+    edit.resize(400, 200);
+    edit.LoadBytes("{\\rtf1 a{\\footnote dip}b{\\v gizli}c{\\object nesne}}");
+    const QTextBlock block = edit.document()->begin();
+    edit.document()->documentLayout()->blockBoundingRect(block);
+    const QTextLine line = block.layout()->lineAt(0);
+    const auto width = [&](int at) { return line.cursorToX(at + 1) - line.cursorToX(at); };
+    EXPECT_GT(width(1), width(0)) << "the footnote's mark is wider than a letter";
+    EXPECT_EQ(width(3), 0) << "hidden text";
+    EXPECT_GT(width(5), width(0)) << "the object's mark";
+
+    QTextCursor cursor(edit.document());
+    cursor.setPosition(1);
+    cursor.deleteChar();
+    const QByteArray saved = edit.SaveBytes();
+    EXPECT_FALSE(saved.contains("footnote"));
+    EXPECT_TRUE(saved.contains("{\\v gizli}"));
+    EXPECT_TRUE(saved.contains("{\\object nesne}"));
 }
 
 // --- the view across resizes ---------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextList>
 
 #include <gtest/gtest.h>
@@ -127,6 +128,16 @@ QString Number(qreal value)
     return QString::number(value, 'g', 6);
 }
 
+QByteArrayList DocumentGroups(const QTextDocument& doc)
+{
+    return doc.rootFrame()->frameFormat().property(rtf::kDocumentGroups).value<QByteArrayList>();
+}
+
+QStringList NotKept(const QTextDocument& doc)
+{
+    return doc.rootFrame()->frameFormat().property(rtf::kNotKept).toStringList();
+}
+
 // The paragraph and character features beyond fonts, sizes and styles, one
 // line per paragraph and one per run, only what differs from the default.
 QStringList Describe(const QTextDocument& doc)
@@ -187,8 +198,22 @@ QStringList Describe(const QTextDocument& doc)
                 if (doc.resource(QTextDocument::ImageResource, QUrl(image.name())).isNull())
                     r << QStringLiteral("missing");
             }
+            if (c.objectType() == rtf::kKeptObject)
+                r << QStringLiteral("kept=%1 bytes=%2")
+                         .arg(rtf::KeptLabel(static_cast<rtf::Kept>(c.intProperty(rtf::kKeptKind))))
+                         .arg(c.property(rtf::kKeptContent).toByteArray().size());
+            if (c.objectType() == rtf::kHiddenObject)
+                r << QStringLiteral("hidden=") + c.property(rtf::kKeptContent).toString();
             lines << QStringLiteral("  ") + r.join(u' ');
         }
+    }
+    // The document's own groups, by their sizes.
+    const QByteArrayList groups = DocumentGroups(doc);
+    if (!groups.isEmpty()) {
+        QStringList sizes;
+        for (const QByteArray& group : groups)
+            sizes << QString::number(group.size());
+        lines << QStringLiteral("D ") + sizes.join(u' ');
     }
     return lines;
 }
@@ -348,6 +373,33 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfFeatures,
                 QStringLiteral("  \" sonra\""),
                 QStringLiteral("P "),
                 QStringLiteral("  \"\uFFFC\" image=2x6 bytes=286"),
+                QStringLiteral("  \"\uFFFC\" kept=resim bytes=23"),
+                QStringLiteral("  \"\uFFFC\" kept=resim bytes=26"),
+            } },
+        // What is not shown is kept: a footnote with its mark, an annotation
+        // with its author, an object, a metafile, hidden text; the document's
+        // information, header and footer.
+        FeatureCase { "rtf-features/kept.rtf",
+            {
+                QStringLiteral("P "),
+                QStringLiteral("  \"Metin\""),
+                QStringLiteral("  \"\uFFFC\" kept=dipnot bytes=74"),
+                QStringLiteral("  \" sonra.\""),
+                QStringLiteral("P "),
+                QStringLiteral("  \"Not\""),
+                QStringLiteral("  \"\uFFFC\" kept=açıklama bytes=106"),
+                QStringLiteral("P "),
+                QStringLiteral("  \"Nesne: \""),
+                QStringLiteral("  \"\uFFFC\" kept=nesne bytes=168"),
+                QStringLiteral("  \" bitti\""),
+                QStringLiteral("P "),
+                QStringLiteral("  \"Resim: \""),
+                QStringLiteral("  \"\uFFFC\" kept=resim bytes=71"),
+                QStringLiteral("P "),
+                QStringLiteral("  \"Görünen\""),
+                QStringLiteral("  \"\uFFFC\" hidden=gizli\u2028satır"),
+                QStringLiteral("  \" metin\""),
+                QStringLiteral("D 39 46 43"),
             } }),
     [](const auto& info) {
         std::string name = info.param.fixture;
@@ -749,6 +801,200 @@ TEST(RtfReader, DropsControlAndStructureCharacters)
     QTextDocument doc;
     ASSERT_TRUE(rtf::Read("{\\rtf1 a\\u1?b\\u8233?c\\u65532?d\\u-560?e\x01\x1f}", doc));
     EXPECT_EQ(doc.toRawText(), QStringLiteral("abcde"));
+}
+
+} // namespace
+
+namespace {
+
+// --- what is not shown is kept --------------------------------------------------
+
+// Every group the reader does not show comes back as it was read, where RTF
+// has it; and what is written once is written the same after a second read.
+TEST(RtfKept, GroupsAreWrittenBackAsRead)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read(Fixture("rtf-features/kept.rtf"), doc));
+    EXPECT_TRUE(NotKept(doc).isEmpty()) << NotKept(doc).join(u',').toStdString();
+    const QByteArray written = rtf::Write(doc);
+    for (const char* group : {
+             "{\\info{\\title Deneme}{\\author Ay\\'fee}}",
+             "{\\header \\pard\\plain\\f0\\fs20 \\'dcst bilgi\\par}",
+             "{\\footer \\pard\\plain\\f0\\fs20 Alt bilgi\\par}",
+             "{\\super\\chftn}{\\footnote\\pard\\plain\\f0\\fs20{\\super\\chftn} Dipnot metni.}",
+             "{\\*\\atnid AY}{\\*\\atnauthor Ay\\'fee}\\chatn{\\*\\annotation{\\*\\atnref "
+             "1}\\pard\\plain\\f0\\fs20 A\\'e7\\'fdklama.}",
+             "{\\object\\objemb\\objw100\\objh100{\\*\\objclass "
+             "Paint.Picture}{\\*\\objdata "
+             "01050000020000000e0000005061696e742e50696374757265}{\\result{"
+             "\\pict\\wmetafile8\\picw10"
+             "\\pich10 0100}}}",
+             "{\\pict\\wmetafile8\\picw100\\pich100\\picwgoal300\\pichgoal300 010009000003}",
+             "{\\v gizli\\line sat\\'fdr}",
+         })
+        EXPECT_TRUE(written.contains(group)) << group << "\n" << written.toStdString();
+    EXPECT_LT(written.indexOf("{\\info"), written.indexOf("\\viewkind4"));
+    EXPECT_LT(written.indexOf("\\viewkind4"), written.indexOf("{\\header"));
+    EXPECT_LT(written.indexOf("{\\footer"), written.indexOf("Metin"));
+
+    QTextDocument back;
+    ASSERT_TRUE(rtf::Read(written, back));
+    EXPECT_EQ(rtf::Write(back), written);
+}
+
+struct KeptCase {
+    const char* name;
+    QByteArray rtf;
+    QStringList expected; // Describe()
+};
+
+class RtfKeptCases : public ::testing::TestWithParam<KeptCase> { };
+
+TEST_P(RtfKeptCases, AreReadAndWrittenBack)
+{
+    const KeptCase& c = GetParam();
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read(c.rtf, doc));
+    EXPECT_EQ(Describe(doc), c.expected) << Describe(doc).join(u'\n').toStdString();
+    QTextDocument back;
+    ASSERT_TRUE(rtf::Read(rtf::Write(doc), back));
+    EXPECT_EQ(Describe(back), Describe(doc)) << rtf::Write(doc).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtf, RtfKeptCases,
+    ::testing::Values(
+        // Simplest: hidden text ends with its paragraph, and goes on in the next.
+        KeptCase { "HiddenTextAcrossAParagraphBreak", "{\\rtf1 a{\\v b\\par c}d}",
+            { QStringLiteral("P "), QStringLiteral("  \"a\""),
+                QStringLiteral("  \"\uFFFC\" hidden=b"), QStringLiteral("P "),
+                QStringLiteral("  \"\uFFFC\" hidden=c"), QStringLiteral("  \"d\"") } },
+        KeptCase { "HiddenGroupsSideBySideStayTwo", "{\\rtf1 {\\v b}{\\v b}{\\v c}d}",
+            { QStringLiteral("P "), QStringLiteral("  \"\uFFFC\uFFFC\" hidden=b"),
+                QStringLiteral("  \"\uFFFC\" hidden=c"), QStringLiteral("  \"d\"") } },
+        // Written information first, read back in that order.
+        KeptCase { "InformationAfterAHeader", "{\\rtf1{\\header h}{\\info{\\title t}}a}",
+            { QStringLiteral("P "), QStringLiteral("  \"a\""), QStringLiteral("D 17 11") } },
+        KeptCase { "MarkWithoutItsFootnote", "{\\rtf1 a{\\super\\chftn}b}",
+            { QStringLiteral("P "), QStringLiteral("  \"a\""),
+                QStringLiteral("  \"\uFFFC\" kept=dipnot bytes=14"), QStringLiteral("  \"b\"") } },
+        // Its bytes would hold text already shown.
+        KeptCase { "FootnoteAfterTextInItsGroupIsNotKept", "{\\rtf1 a{b\\footnote c}d}",
+            { QStringLiteral("P "), QStringLiteral("  \"abd\"") } },
+        // A code page set in it would reach the text after it, written back.
+        KeptCase { "FootnoteChangingTheCodePageIsNotKept",
+            "{\\rtf1\\ansi a{\\ansicpg1251\\footnote b}\\'e0}",
+            { QStringLiteral("P "), QStringLiteral("  \"a\u0430\"") } },
+        // In different groups they are two; written, they stay two.
+        KeptCase { "MarkAndAnnotationInOtherGroups", "{\\rtf1 {\\*\\atnid A}{{\\*\\annotation B}}}",
+            { QStringLiteral("P "), QStringLiteral("  \"\uFFFC\" kept=açıklama bytes=12"),
+                QStringLiteral("  \"\uFFFC\" kept=açıklama bytes=17") } },
+        KeptCase { "FootnoteInALink",
+            "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt a{\\footnote b}}}}",
+            { QStringLiteral("P "), QStringLiteral("  \"a\" link=x"),
+                QStringLiteral("  \"\uFFFC\" link=x kept=dipnot bytes=13") } },
+        KeptCase { "UnicodeBranchInAFootnoteStaysInIt",
+            "{\\rtf1 a{\\footnote{\\upr{x}{\\*\\ud y}}}b}",
+            { QStringLiteral("P "), QStringLiteral("  \"a\""),
+                QStringLiteral("  \"\uFFFC\" kept=dipnot bytes=29"), QStringLiteral("  \"b\"") } },
+        KeptCase { "ShapeAndItsPicture",
+            "{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 00}}}}{\\shprslt "
+            "r}}b{\\*\\shppict{\\pict\\emfblip 0100}}{\\nonshppict{\\pict\\wmetafile8 0100}}}",
+            { QStringLiteral("P "), QStringLiteral("  \"a\""),
+                QStringLiteral("  \"\uFFFC\" kept=şekil bytes=68"), QStringLiteral("  \"b\""),
+                QStringLiteral("  \"\uFFFC\" kept=resim bytes=20") } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the reader neither shows nor keeps is named, once, in the order of
+// these names; what a kept group holds is kept with it.
+struct NotKeptCase {
+    const char* name;
+    QByteArray rtf;
+    QStringList names;
+};
+
+class RtfNotKept : public ::testing::TestWithParam<NotKeptCase> { };
+
+TEST_P(RtfNotKept, IsNamed)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read(GetParam().rtf, doc));
+    EXPECT_EQ(NotKept(doc), GetParam().names) << NotKept(doc).join(u',').toStdString();
+    EXPECT_TRUE(doc.toPlainText().startsWith(u'a')) << doc.toPlainText().toStdString();
+    // A file written here loses nothing when read again.
+    QTextDocument back;
+    ASSERT_TRUE(rtf::Read(rtf::Write(doc), back));
+    EXPECT_TRUE(NotKept(back).isEmpty()) << NotKept(back).join(u',').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtf, RtfNotKept,
+    ::testing::Values(NotKeptCase { "Nothing", "{\\rtf1 a{\\footnote b}{\\v c}\\par}", {} },
+        NotKeptCase { "PageLayout", "{\\rtf1\\paperw11906\\margl1417 a}",
+            { QStringLiteral("sayfa düzeni") } },
+        NotKeptCase { "FieldCodes", "{\\rtf1 a{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}}",
+            { QStringLiteral("alan kodları") } },
+        NotKeptCase {
+            "LinksAreKept", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt a}}}", {} },
+        NotKeptCase { "Borders", "{\\rtf1\\pard\\brdrb\\brdrs\\brdrw10 a\\par}",
+            { QStringLiteral("paragraf kenarlıkları ve gölgelendirme") } },
+        NotKeptCase { "Frames", "{\\rtf1\\pard\\posx100\\absw2000 a\\par}",
+            { QStringLiteral("konumlu paragraflar ve çerçeveler") } },
+        NotKeptCase { "Bookmarks", "{\\rtf1 a{\\*\\bkmkstart x}b{\\*\\bkmkend x}}",
+            { QStringLiteral("yer işaretleri") } },
+        NotKeptCase { "IndexEntries", "{\\rtf1 a{\\xe b}}",
+            { QStringLiteral("dizin ve içindekiler girdileri") } },
+        NotKeptCase { "HeaderCutOffByTheEnd", "{\\rtf1 a\\par{\\header b",
+            { QStringLiteral("üst bilgi, alt bilgi ve belge bilgileri") } },
+        NotKeptCase { "FootnoteNotInAGroupOfItsOwn", "{\\rtf1 a{b\\footnote c}}",
+            { QStringLiteral("dipnotlar") } },
+        NotKeptCase { "InsideAKeptGroup",
+            "{\\rtf1{\\header\\paperw100{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}}a}", {} },
+        NotKeptCase { "SeveralInTheirOrder", "{\\rtf1{\\*\\bkmkstart x}\\margl10 a}",
+            { QStringLiteral("sayfa düzeni"), QStringLiteral("yer işaretleri") } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+int Placeholders(const QTextDocument& doc, int objectType)
+{
+    int count = 0;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().objectType() == objectType)
+                count += it.fragment().length();
+        }
+    }
+    return count;
+}
+
+// Kept groups are bytes of the input; the number kept in the text is
+// bounded, and what is past the bounds is named. The text stays.
+TEST(RtfKept, HostileInputsAreBounded)
+{
+    const QByteArray body(8 << 20, 'x');
+    QTextDocument huge;
+    ASSERT_TRUE(rtf::Read("{\\rtf1 a{\\footnote " + body + "}b}", huge));
+    EXPECT_EQ(huge.toPlainText(), QStringLiteral("a\uFFFCb"));
+    EXPECT_TRUE(rtf::Write(huge).contains("{\\footnote " + body + "}"));
+
+    QByteArray many = "{\\rtf1 ";
+    const int footnotes = 100000 + 50;
+    for (int i = 0; i < footnotes; ++i)
+        many += i % 50 == 49 ? "a{\\footnote b}\\par\n" : "a{\\footnote b}";
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read(many + "}", doc));
+    EXPECT_EQ(Placeholders(doc, rtf::kKeptObject), 100000);
+    EXPECT_EQ(NotKept(doc), QStringList { QStringLiteral("dipnotlar") });
+    EXPECT_EQ(doc.toPlainText().count(u'a'), footnotes);
+
+    // One paragraph of endless hidden runs: the layout's bound on runs holds.
+    QTextDocument hidden;
+    ASSERT_TRUE(rtf::Read("{\\rtf1 " + QByteArray("a{\\v b}").repeated(20000) + "c}", hidden));
+    EXPECT_EQ(NotKept(hidden), QStringList { QStringLiteral("gizli metin") });
+    QString shown = hidden.toPlainText();
+    shown.remove(QChar::ObjectReplacementCharacter);
+    EXPECT_EQ(shown, QString(20000, u'a') + u'c');
+    int fragments = 0;
+    for (auto it = hidden.begin().begin(); !it.atEnd(); ++it)
+        ++fragments;
+    EXPECT_LE(fragments, 10001);
 }
 
 } // namespace

@@ -10,12 +10,14 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextList>
 #include <QTextOption>
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -53,6 +55,11 @@ constexpr int kMaxLists = 10000;
 constexpr std::size_t kListLevels = 9;
 constexpr std::size_t kMaxStyles = 4096;
 constexpr int kDefaultCodePage = 1254; // documents from Turkish systems may omit \ansicpg
+// Kept groups and hidden text in the text, and document groups. Each is
+// bytes of the input, so keeping them stays linear; the count is bounded
+// for the layout, which sees each in the text as a character of its own.
+constexpr int kMaxPlaceholders = 100000;
+constexpr qsizetype kMaxDocumentGroups = 10000;
 
 enum class Dest : std::uint8_t {
     Text,
@@ -82,6 +89,7 @@ struct CharProps {
     QTextCharFormat::UnderlineStyle underlineStyle = QTextCharFormat::SingleUnderline;
     Script script = Script::Normal;
     Caps caps = Caps::Normal;
+    bool hidden = false; // \v: kept, not shown
     bool operator==(const CharProps&) const = default;
 };
 
@@ -94,7 +102,8 @@ struct CharPropsHash {
             | (static_cast<std::uint64_t>(p.script) << 8)
             | (static_cast<std::uint64_t>(p.caps) << 10)
             | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.background)) << 12)
-            | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.link)) << 40);
+            | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.link)) << 40)
+            | (p.hidden ? std::uint64_t { 1 } << 63 : 0);
         std::uint64_t h = static_cast<std::uint32_t>(p.font);
         h = h * 0x9E3779B97F4A7C15ULL + static_cast<std::uint32_t>(p.halfPoints);
         h = h * 0x9E3779B97F4A7C15ULL + static_cast<std::uint32_t>(p.color);
@@ -127,7 +136,74 @@ struct GroupState {
     int uc = 1;
     Dest dest = Dest::Text;
     Dest resume = Dest::Text; // inside \upr: where its Unicode branch goes
+    const char* open = nullptr; // the group's "{"
+    std::uint64_t made = 0; // what the document had made when the group opened
 };
+
+// What a word that opens a kept group keeps.
+enum class Keeping : std::uint8_t {
+    Document, // a group of the document as a whole
+    Footnote,
+    Annotation,
+    Object,
+    Shape,
+    FootnoteMark, // the footnote's reference mark, in a group before it
+    AnnotationMark, // the annotation's author and mark, in groups before it
+};
+
+// What a document may hold that is neither shown nor kept; named to the user
+// before a save loses it.
+enum class Loss : std::uint8_t {
+    PageLayout,
+    FieldCodes,
+    Borders,
+    Frames,
+    Bookmarks,
+    IndexEntries,
+    DocumentGroups, // past the limits, or cut off by the end of the file
+    Footnotes,
+    Annotations,
+    Objects,
+    Shapes,
+    Pictures,
+    HiddenText,
+    Count
+};
+
+QString LossName(Loss loss)
+{
+    switch (loss) {
+    case Loss::PageLayout:
+        return QStringLiteral("sayfa düzeni");
+    case Loss::FieldCodes:
+        return QStringLiteral("alan kodları");
+    case Loss::Borders:
+        return QStringLiteral("paragraf kenarlıkları ve gölgelendirme");
+    case Loss::Frames:
+        return QStringLiteral("konumlu paragraflar ve çerçeveler");
+    case Loss::Bookmarks:
+        return QStringLiteral("yer işaretleri");
+    case Loss::IndexEntries:
+        return QStringLiteral("dizin ve içindekiler girdileri");
+    case Loss::DocumentGroups:
+        return QStringLiteral("üst bilgi, alt bilgi ve belge bilgileri");
+    case Loss::Footnotes:
+        return QStringLiteral("dipnotlar");
+    case Loss::Annotations:
+        return QStringLiteral("açıklamalar");
+    case Loss::Objects:
+        return QStringLiteral("gömülü nesneler");
+    case Loss::Shapes:
+        return QStringLiteral("şekiller");
+    case Loss::Pictures:
+        return QStringLiteral("resimler");
+    case Loss::HiddenText:
+        return QStringLiteral("gizli metin");
+    case Loss::Count:
+        break;
+    }
+    return {};
+}
 
 struct FontEntry {
     QString name;
@@ -219,6 +295,11 @@ enum class Word : std::uint8_t {
     Ilvl,
     StyleSheet,
     Style, // ch: 1 a paragraph style, 2 a character style, 0 another kind
+    // Kept, or named as lost: see AddKeepingWords.
+    Keep, // ch: a Keeping
+    NotKept, // ch: a Loss
+    NotKeptGroup, // a destination not kept; ch: a Loss
+    Hidden,
 };
 
 struct WordInfo {
@@ -293,6 +374,48 @@ private:
     std::array<Slot, kMask + 1> m_slots {};
     std::array<std::string_view, kMask + 1> m_tails {}; // letters past the eighth
 };
+
+// Groups kept as read, hidden text, and what is named as lost when present.
+void AddKeepingWords(std::unordered_map<std::string_view, WordInfo>& w)
+{
+    const auto keep = [&w](const char* word, Keeping what) {
+        w.emplace(word, WordInfo { Word::Keep, static_cast<char16_t>(what) });
+    };
+    for (const char* d :
+        { "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr",
+            "footerf", "pgdsctbl", "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn" })
+        keep(d, Keeping::Document);
+    keep("footnote", Keeping::Footnote);
+    keep("chftn", Keeping::FootnoteMark);
+    keep("annotation", Keeping::Annotation);
+    keep("atnid", Keeping::AnnotationMark);
+    keep("atnauthor", Keeping::AnnotationMark);
+    keep("chatn", Keeping::AnnotationMark);
+    keep("object", Keeping::Object);
+    keep("shp", Keeping::Shape);
+    keep("shpgrp", Keeping::Shape);
+    w.emplace("v", WordInfo { Word::Hidden });
+
+    const auto lost = [&w](std::initializer_list<const char*> words, Loss loss, bool group) {
+        for (const char* word : words)
+            w.emplace(word,
+                WordInfo {
+                    group ? Word::NotKeptGroup : Word::NotKept, static_cast<char16_t>(loss) });
+    };
+    lost({ "paperw", "paperh", "margl", "margr", "margt", "margb", "gutter", "landscape", "pgwsxn",
+             "pghsxn", "marglsxn", "margrsxn", "margtsxn", "margbsxn", "lndscpsxn", "cols",
+             "titlepg", "facingp", "margmirror" },
+        Loss::PageLayout, false);
+    lost({ "brdrt", "brdrb", "brdrl", "brdrr", "brdrbtw", "brdrbar", "box", "shading", "cbpat",
+             "cfpat" },
+        Loss::Borders, false);
+    lost({ "posx", "posy", "posxc", "posxl", "posxr", "posxi", "posxo", "posyt", "posyb", "posyc",
+             "posyil", "absw", "absh", "phmrg", "phpg", "phcol", "pvmrg", "pvpg", "pvpara",
+             "dxfrtext" },
+        Loss::Frames, false);
+    lost({ "bkmkstart", "bkmkend" }, Loss::Bookmarks, true);
+    lost({ "xe", "tc", "tcn", "txe" }, Loss::IndexEntries, true);
+}
 
 const WordTable& Words()
 {
@@ -434,15 +557,13 @@ const WordTable& Words()
         for (const auto& [ul, style] : underlines)
             w.emplace(ul, WordInfo { Word::Ul, static_cast<char16_t>(style) });
         // Destinations whose content is not document text.
-        for (const char* d :
-            { "info", "object", "header", "headerl", "headerr", "headerf", "footer", "footerl",
-                "footerr", "footerf", "footnote", "themedata", "colorschememapping", "latentstyles",
-                "datastore", "xmlnstbl", "rsidtbl", "generator", "filetbl", "revtbl", "private",
-                "pgdsctbl", "annotation", "atnid", "atnauthor", "nonshppict", "shp", "shpinst",
-                "template", "userprops", "xe", "tc", "txe", "bkmkstart", "bkmkend", "fchars",
-                "lchars", "author", "operator", "title", "subject", "comment", "doccomm",
-                "keywords", "company", "mmathPr", "nonesttables" })
+        for (const char* d : { "themedata", "colorschememapping", "latentstyles", "datastore",
+                 "xmlnstbl", "rsidtbl", "generator", "filetbl", "revtbl", "private", "nonshppict",
+                 "shpinst", "template", "userprops", "fchars", "lchars", "author", "operator",
+                 "title", "subject", "comment", "doccomm", "keywords", "company", "mmathPr",
+                 "nonesttables" })
             w.emplace(d, WordInfo { Word::Skip });
+        AddKeepingWords(w);
         return WordTable(w);
     }();
     return words;
@@ -630,6 +751,10 @@ public:
         FlushRun();
         if (!m_pendingBreak)
             FinishParagraph();
+        // A kept group the file cuts off has no end to cut it at.
+        if (m_kept.depth > 0)
+            Lose(m_kept.what == Keeping::Document ? Loss::DocumentGroups : LossOf(m_kept.what));
+        KeepInDocument();
         m_cursor.endEditBlock();
     }
 
@@ -647,6 +772,8 @@ private:
         if (m_depth > 0)
             m_stack.push_back(m_state);
         ++m_depth;
+        m_state.open = m_p - 1;
+        m_state.made = m_made;
         if (m_state.dest == Dest::StyleSheet && m_depth == m_styleSheetDepth + 1)
             BeginStyle();
     }
@@ -672,14 +799,21 @@ private:
             FlushRun();
             m_fallback.end = m_cursor.position();
         }
+        // Hidden text ends with its group, as the writer writes it: two
+        // groups of it side by side stay two.
+        if (m_runOpen && m_runProps.hidden)
+            FlushRun();
         if (m_depth <= 1)
             return false;
+        const bool kept = m_kept.depth == m_depth;
         --m_depth;
         m_state = m_stack.back();
         m_stack.pop_back();
         // The numbering is the paragraph's, outside its group.
         if (numbered)
             m_state.para.list = ListFor(m_numbering);
+        if (kept)
+            FinishKept(std::exchange(m_kept, KeptGroup {}));
         return true;
     }
 
@@ -844,7 +978,8 @@ private:
                 m_state.dest = Dest::Skip;
             return;
         }
-        if (!HeaderWord(*known, param) && !DestinationWord(*known) && !TextWord(*known, param)
+        if (!KeepingWord(*known, !hasParam || param != 0) && !HeaderWord(*known, param)
+            && !DestinationWord(*known) && !TextWord(*known, param)
             && !ParagraphWord(*known, !hasParam || param != 0, param))
             FormatWord(*known, !hasParam || param != 0, param);
     }
@@ -1049,10 +1184,12 @@ private:
             if (param > 0)
                 m_ansiCodePage = param;
             ForgetDecoders();
+            Reaches();
             break;
         case Word::Deff:
             m_defaultFont = param;
             m_state.chars.font = param;
+            Reaches();
             break;
         case Word::Fonttbl:
             m_state.dest = Dest::FontTable;
@@ -1093,6 +1230,7 @@ private:
         case Word::DocPage:
             m_ansiCodePage = known.ch;
             ForgetDecoders();
+            Reaches();
             break;
         default:
             return false;
@@ -1123,8 +1261,14 @@ private:
             break;
         case Word::Pict:
             // Only a picture in the text is shown.
-            m_state.dest = m_state.dest == Dest::Text ? Dest::Picture : Dest::Skip;
             m_picture = Picture {};
+            // One not shown is kept whole, if the group is the picture's alone.
+            if (m_state.dest == Dest::Text && m_made == m_state.made && m_depth > 1
+                && m_overflow == 0) {
+                m_picture.open = m_state.open;
+                m_picture.made = m_made;
+            }
+            m_state.dest = m_state.dest == Dest::Text ? Dest::Picture : Dest::Skip;
             m_pictureDepth = m_depth;
             break;
         case Word::Field:
@@ -1136,6 +1280,9 @@ private:
         case Word::FieldResult:
             // A field's shown text is ordinary text; a link's points at its target.
             m_state.chars.link = LinkFor(m_fieldCode);
+            if (m_state.chars.link == 0 && !m_fieldCode.trimmed().isEmpty()
+                && m_state.dest == Dest::Text)
+                Lose(Loss::FieldCodes);
             break;
         case Word::ListTable:
             m_state.dest = Dest::Lists;
@@ -1251,6 +1398,7 @@ private:
             break;
         case Word::TabKind:
             m_tabKind = static_cast<QTextOption::TabType>(known.ch);
+            Reaches();
             break;
         case Word::Tx:
             para.tabs = TabSetWith(para.tabs, std::clamp(param, 0, kMaxTwips));
@@ -1481,14 +1629,24 @@ private:
     void FinishPicture()
     {
         Picture picture = std::exchange(m_picture, Picture {});
+        // m_p is past the group's "}".
+        const auto keep = [&] {
+            // Whatever the group showed (a \ud branch in it) would show twice.
+            if (picture.open == nullptr || m_made != picture.made) {
+                Lose(Loss::Pictures);
+                return;
+            }
+            m_state.dest = Dest::Text;
+            Placeholder(QByteArray(picture.open, m_p - picture.open), Kept::Picture);
+        };
         if (picture.kind == 0 || picture.data.isEmpty())
-            return;
+            return keep();
         QBuffer buffer(&picture.data);
         QImageReader image(&buffer, picture.kind == 1 ? "png" : "jpeg");
         const QSize size = image.size();
         if (!size.isValid() || size.isEmpty()
             || qint64(size.width()) * size.height() > kMaxPicturePixels)
-            return;
+            return keep();
         QTextDocument& doc = *m_cursor.document();
         // Named by content: the same picture twice is one resource.
         const QString name = QStringLiteral("yazmira-picture:")
@@ -1853,16 +2011,21 @@ private:
 
     void BeginText()
     {
+        ++m_made;
         if (m_pendingBreak) {
             FlushRun();
             m_cursor.insertBlock(QTextBlockFormat(), Format(m_state.chars));
             m_runsInBlock = 0;
             m_pendingBreak = false;
         }
-        if (m_runOpen && !(m_runProps == m_state.chars) && m_runsInBlock < kMaxRunsPerParagraph)
+        // Hidden text never joins shown text, however many runs there are.
+        if (m_runOpen && !(m_runProps == m_state.chars)
+            && (m_runsInBlock < kMaxRunsPerParagraph || m_runProps.hidden != m_state.chars.hidden))
             FlushRun();
         if (!m_runOpen) {
             m_runProps = m_state.chars;
+            if (m_runsInBlock >= kMaxRunsPerParagraph && !m_runProps.hidden)
+                m_runProps = m_lastShown;
             m_runOpen = true;
         }
     }
@@ -1882,12 +2045,17 @@ private:
         if (m_runUnchecked)
             m_run.removeIf([](QChar c) { return !IsText(c.unicode()); });
         m_runUnchecked = false;
-        if (m_runOpen && !m_run.isEmpty()) {
+        const bool hidden = m_runOpen && !m_run.isEmpty() && m_runProps.hidden;
+        if (m_runOpen && !m_run.isEmpty() && !hidden) {
             m_cursor.insertText(m_run, Format(m_runProps));
             ++m_runsInBlock;
+            m_lastShown = m_runProps;
         }
+        const QString hiddenText = hidden ? QString(m_run) : QString();
         m_run.truncate(0); // keeps its capacity for the next run
         m_runOpen = false;
+        if (hidden)
+            Hidden(hiddenText, m_runProps);
     }
 
     // Paragraphs are made with a default format; one that asks for more
@@ -1938,6 +2106,7 @@ private:
     // The last \par closes the last paragraph; only text after it opens another.
     void Par()
     {
+        ++m_made;
         FlushRun();
         if (m_pendingBreak) {
             m_cursor.insertBlock(QTextBlockFormat(), Format(m_state.chars));
@@ -1959,6 +2128,201 @@ private:
         if (para.list > 0)
             JoinList(para.list, wordList > 0 ? para.ls : 0, para.ilvl);
         m_fallback = Fallback {};
+    }
+
+    // --- what is kept, and what is not ----------------------------------------
+    struct KeptGroup {
+        const char* open = nullptr;
+        int depth = 0; // 0: none
+        Keeping what = Keeping::Document;
+        std::uint64_t made = 0; // m_made at its start
+    };
+    struct LastKept {
+        const char* open = nullptr;
+        const char* parent = nullptr; // its enclosing group's "{"
+        std::uint64_t made = 0; // m_made once it was in
+        Keeping what = Keeping::Document;
+    };
+
+    bool KeepingWord(const WordInfo& known, bool on)
+    {
+        switch (known.word) {
+        case Word::Keep:
+            Keep(static_cast<Keeping>(known.ch));
+            return true;
+        case Word::NotKept:
+            if (m_state.dest == Dest::Text)
+                Lose(static_cast<Loss>(known.ch));
+            return true;
+        case Word::NotKeptGroup:
+            if (m_state.dest == Dest::Text)
+                Lose(static_cast<Loss>(known.ch));
+            m_state.dest = Dest::Skip;
+            return true;
+        case Word::Hidden:
+            m_state.chars.hidden = on;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    static Loss LossOf(Keeping what)
+    {
+        switch (what) {
+        case Keeping::Document:
+            return Loss::DocumentGroups;
+        case Keeping::Footnote:
+        case Keeping::FootnoteMark:
+            return Loss::Footnotes;
+        case Keeping::Annotation:
+        case Keeping::AnnotationMark:
+            return Loss::Annotations;
+        case Keeping::Object:
+            return Loss::Objects;
+        case Keeping::Shape:
+            break;
+        }
+        return Loss::Shapes;
+    }
+
+    static bool IsMark(Keeping what)
+    {
+        return what == Keeping::FootnoteMark || what == Keeping::AnnotationMark;
+    }
+
+    // A word that makes its group one to keep whole: only a group of the
+    // text that has made nothing yet, so that its bytes hold nothing shown.
+    void Keep(Keeping what)
+    {
+        const bool whole = m_state.dest == Dest::Text && m_made == m_state.made && m_depth > 1
+            && m_overflow == 0;
+        if (!whole) {
+            // A mark is a character: outside a group of its own it is nothing.
+            if (IsMark(what))
+                return;
+            if (m_state.dest == Dest::Text)
+                Lose(LossOf(what));
+            m_state.dest = Dest::Skip;
+            return;
+        }
+        m_state.dest = Dest::Skip;
+        // Nothing in it shows, not even a \ud branch.
+        m_state.resume = Dest::Skip;
+        m_kept = { m_state.open, m_depth, what, m_made };
+    }
+
+    // `group` has just closed; m_p is past its "}".
+    void FinishKept(KeptGroup group)
+    {
+        // Nothing in it may have shown, or it would show twice.
+        if (m_made != group.made) {
+            Lose(LossOf(group.what));
+            return;
+        }
+        QByteArray bytes(group.open, m_p - group.open);
+        if (group.what == Keeping::Document) {
+            if (m_documentGroups.size() >= kMaxDocumentGroups) {
+                Lose(Loss::DocumentGroups);
+                return;
+            }
+            // Kept, it is no longer the enclosing group's to keep.
+            ++m_made;
+            // In the order the writer puts them: the information first.
+            if (bytes.startsWith("{\\info"))
+                m_documentGroups.insert(m_infoGroups++, std::move(bytes));
+            else
+                m_documentGroups.append(std::move(bytes));
+            return;
+        }
+        Keeping what = group.what;
+        // A footnote's or annotation's marks come in groups of their own
+        // before it: they go with it, the groups between them too, in a
+        // group that keeps what they set to themselves.
+        if (m_lastKept.parent == m_state.open && m_lastKept.made == m_made
+            && IsMark(m_lastKept.what)
+            && (IsMark(what) || what == Keeping::Footnote || what == Keeping::Annotation)) {
+            m_cursor.deletePreviousChar();
+            --m_placeholders;
+            --m_runsInBlock;
+            bytes = '{' + QByteArray(m_lastKept.open, m_p - m_lastKept.open) + '}';
+            if (IsMark(what))
+                what = m_lastKept.what;
+            group.open = m_lastKept.open;
+            group.what = what;
+        }
+        const Kept kind = what == Keeping::Footnote || what == Keeping::FootnoteMark
+            ? Kept::Footnote
+            : what == Keeping::Annotation || what == Keeping::AnnotationMark ? Kept::Annotation
+            : what == Keeping::Object                                        ? Kept::Object
+                                                                             : Kept::Shape;
+        if (Placeholder(std::move(bytes), kind))
+            m_lastKept = { group.open, m_state.open, m_made, what };
+    }
+
+    // Puts a kept group's character in the text; false, the group lost,
+    // past the limits.
+    bool Placeholder(QByteArray bytes, Kept kind)
+    {
+        QTextCharFormat format = Format(m_state.chars);
+        format.setObjectType(kKeptObject);
+        format.setProperty(kKeptKind, static_cast<int>(kind));
+        format.setProperty(kKeptKey, static_cast<int>(qHash(bytes)));
+        format.setProperty(kKeptContent, std::move(bytes));
+        return InsertPlaceholder(format,
+            kind == Kept::Footnote         ? Loss::Footnotes
+                : kind == Kept::Annotation ? Loss::Annotations
+                : kind == Kept::Object     ? Loss::Objects
+                : kind == Kept::Picture    ? Loss::Pictures
+                                           : Loss::Shapes);
+    }
+
+    // Hidden text, as a character that shows nothing.
+    void Hidden(const QString& text, CharProps props)
+    {
+        QTextCharFormat format = Format(props);
+        format.setObjectType(kHiddenObject);
+        format.setProperty(kKeptContent, text);
+        InsertPlaceholder(format, Loss::HiddenText);
+    }
+
+    bool InsertPlaceholder(const QTextCharFormat& format, Loss otherwise)
+    {
+        BeginText();
+        FlushRun();
+        if (m_placeholders >= kMaxPlaceholders || m_runsInBlock >= kMaxRunsPerParagraph) {
+            Lose(otherwise);
+            return false;
+        }
+        m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+        ++m_runsInBlock;
+        ++m_placeholders;
+        ++m_made;
+        return true;
+    }
+
+    void Lose(Loss loss) { m_losses.set(static_cast<std::size_t>(loss)); }
+
+    // A word whose effect reaches past its group: the group it is in is not
+    // kept as read, as its bytes written back would change what follows.
+    void Reaches() { ++m_made; }
+
+    void KeepInDocument()
+    {
+        if (m_documentGroups.isEmpty() && m_losses.none())
+            return;
+        QTextFrame* root = m_cursor.document()->rootFrame();
+        QTextFrameFormat format = root->frameFormat();
+        if (!m_documentGroups.isEmpty())
+            format.setProperty(kDocumentGroups, QVariant::fromValue(m_documentGroups));
+        QStringList names;
+        for (std::size_t i = 0; i < m_losses.size(); ++i) {
+            if (m_losses.test(i))
+                names << LossName(static_cast<Loss>(i));
+        }
+        if (!names.isEmpty())
+            format.setProperty(kNotKept, names);
+        root->setFrameFormat(format);
     }
 
     const char* m_p;
@@ -2008,6 +2372,8 @@ private:
         int scaleY = 100;
         QByteArray data;
         int half = -1; // a hex digit waiting for its pair
+        const char* open = nullptr; // the group's "{", when it is kept if not shown
+        std::uint64_t made = 0; // m_made at its start
     };
     Picture m_picture;
     int m_pictureDepth = 0;
@@ -2073,6 +2439,15 @@ private:
     bool m_runOpen = false;
     bool m_pendingBreak = false;
 
+    std::uint64_t m_made = 0; // counts what went into the document
+    KeptGroup m_kept; // being read
+    LastKept m_lastKept; // the last one put in the text
+    int m_placeholders = 0;
+    QByteArrayList m_documentGroups;
+    qsizetype m_infoGroups = 0; // at the start of m_documentGroups
+    std::bitset<static_cast<std::size_t>(Loss::Count)> m_losses;
+    CharProps m_lastShown; // of the last shown run
+
     std::unordered_map<CharProps, QTextCharFormat, CharPropsHash> m_formats;
     CharProps m_lastProps;
     const QTextCharFormat* m_lastFormat = nullptr;
@@ -2087,6 +2462,23 @@ bool IsRtf(QByteArrayView bytes)
 }
 
 } // namespace
+
+QString KeptLabel(Kept kind)
+{
+    switch (kind) {
+    case Kept::Footnote:
+        return QStringLiteral("dipnot");
+    case Kept::Annotation:
+        return QStringLiteral("açıklama");
+    case Kept::Object:
+        return QStringLiteral("nesne");
+    case Kept::Shape:
+        return QStringLiteral("şekil");
+    case Kept::Picture:
+        break;
+    }
+    return QStringLiteral("resim");
+}
 
 bool Read(QByteArrayView bytes, QTextDocument& doc)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QString>
 #include <QTextFormat>
 
 class QTextDocument;
@@ -12,6 +13,39 @@ namespace rtf {
 inline constexpr int kPictureData = QTextFormat::UserProperty + 3;
 // On a list's format: the number its first item had in the file.
 inline constexpr int kListStart = QTextFormat::UserProperty + 4;
+
+// What the file holds that is not shown here is kept, and written back:
+// groups as the bytes they were read as, from their "{" to their "}". Those
+// bytes name the file's own font and colour numbers and are in its code
+// page; the writer numbers fonts its own way and writes code page 1254, so a
+// kept group may come back in another font. Keeping it whole is worth that.
+
+// On the root frame's format: the groups of the document as a whole, a
+// QByteArrayList in file order: {\info}, headers and footers, footnote
+// separators, {\*\pgdsctbl}.
+inline constexpr int kDocumentGroups = QTextFormat::UserProperty + 5;
+// A kept group in the text is one character, QChar::ObjectReplacementCharacter,
+// whose format has the object type kKeptObject; hidden text (\v) is one of
+// object type kHiddenObject, shown as nothing.
+inline constexpr int kKeptObject = QTextFormat::UserObject + 1;
+inline constexpr int kHiddenObject = QTextFormat::UserObject + 2;
+// On such a character: what it writes back. A kept group's bytes
+// (QByteArray); hidden text's text (QString).
+inline constexpr int kKeptContent = QTextFormat::UserProperty + 6;
+// On a kept group's character: what the group is, a Kept.
+inline constexpr int kKeptKind = QTextFormat::UserProperty + 7;
+// On the root frame's format: what the file held that is neither shown nor
+// kept, so that saving loses it, as Turkish names (QStringList).
+inline constexpr int kNotKept = QTextFormat::UserProperty + 8;
+// On a kept group's character: a hash of its bytes. Qt's format table hashes
+// a QByteArray property by its type alone; without this every kept group
+// would land in one bucket and reading thousands of them would take minutes.
+inline constexpr int kKeptKey = QTextFormat::UserProperty + 9;
+
+enum class Kept { Footnote, Annotation, Object, Shape, Picture };
+// The short name a kept group is shown by: "dipnot", "açıklama", "nesne",
+// "şekil", "resim".
+QString KeptLabel(Kept kind);
 
 // Replaces the content of `doc` with the RTF document in `bytes`. Returns
 // false, leaving `doc` untouched, when the bytes are not RTF (they do not

@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextList>
 
 #include <cmath>
@@ -216,13 +217,28 @@ public:
             out.append("}\r\n");
         }
         WriteListTables(out);
+        // Groups kept as read go where RTF has them: the document's
+        // information after the tables, headers and the like before the
+        // first paragraph.
+        const QByteArrayList groups
+            = m_doc.rootFrame()->frameFormat().property(kDocumentGroups).value<QByteArrayList>();
+        for (const QByteArray& group : groups) {
+            if (IsInfo(group))
+                out.append(group).append("\r\n");
+        }
         out.append("\\viewkind4\\uc1");
+        for (const QByteArray& group : groups) {
+            if (!IsInfo(group))
+                out.append(group).append("\r\n");
+        }
         out.append(body);
         out.append("}\r\n");
         return out;
     }
 
 private:
+    static bool IsInfo(const QByteArray& group) { return group.startsWith("{\\info"); }
+
     // The pieces of a long paragraph make one paragraph.
     void WriteBlock(QByteArray& out, const QTextBlock& block)
     {
@@ -233,6 +249,7 @@ private:
             m_lastStyle.clear();
         }
         bool wroteText = false;
+        bool afterKept = false; // a kept group was the last thing written
         QString link; // the target of the link being written
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -247,6 +264,7 @@ private:
                 for (int i = 0; i < fragment.length(); ++i)
                     WritePicture(out, fragment.charFormat().toImageFormat());
                 wroteText = true;
+                afterKept = false;
                 continue;
             }
             // Formats that differ only in what is not written write nothing new.
@@ -254,8 +272,32 @@ private:
             if (style != m_lastStyle)
                 out.append(style);
             m_lastStyle = style;
-            AppendEscaped(out, fragment.text());
             wroteText = true;
+            if (kind.object == kKeptObject) {
+                const QByteArray group = fragment.charFormat().property(kKeptContent).toByteArray();
+                for (int i = 0; i < fragment.length(); ++i) {
+                    // Read again, a group right after another could be taken
+                    // for the rest of it (a footnote after its mark): one of
+                    // its own keeps them apart.
+                    if (afterKept)
+                        out.append('{').append(group).append('}');
+                    else
+                        out.append(group);
+                    afterKept = true;
+                }
+                continue;
+            }
+            afterKept = false;
+            if (kind.object == kHiddenObject) {
+                const QString text = fragment.charFormat().property(kKeptContent).toString();
+                for (int i = 0; i < fragment.length(); ++i) {
+                    out.append("{\\v ");
+                    AppendEscaped(out, text);
+                    out.append('}');
+                }
+                continue;
+            }
+            AppendEscaped(out, fragment.text());
         }
         SwitchLink(out, link, QString());
         if (!wroteText && m_lastStyle.isEmpty())
@@ -557,6 +599,7 @@ private:
         bool known = false;
         bool picture = false;
         QString link;
+        int object = 0; // kKeptObject, kHiddenObject, or another object type
     };
     const Kind& KindAt(const QTextFragment& fragment)
     {
@@ -567,7 +610,7 @@ private:
         if (!kind.known) {
             const QTextCharFormat format = fragment.charFormat();
             kind = { true, format.isImageFormat(),
-                format.isAnchor() ? format.anchorHref() : QString() };
+                format.isAnchor() ? format.anchorHref() : QString(), format.objectType() };
         }
         return kind;
     }
