@@ -557,11 +557,11 @@ const WordTable& Words()
         for (const auto& [ul, style] : underlines)
             w.emplace(ul, WordInfo { Word::Ul, static_cast<char16_t>(style) });
         // Destinations whose content is not document text.
-        for (const char* d : { "themedata", "colorschememapping", "latentstyles", "datastore",
-                 "xmlnstbl", "rsidtbl", "generator", "filetbl", "revtbl", "private", "nonshppict",
-                 "shpinst", "template", "userprops", "fchars", "lchars", "author", "operator",
-                 "title", "subject", "comment", "doccomm", "keywords", "company", "mmathPr",
-                 "nonesttables" })
+        for (const char* d :
+            { "themedata", "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "rsidtbl",
+                "generator", "filetbl", "revtbl", "private", "nonshppict", "shpinst", "template",
+                "userprops", "fchars", "lchars", "author", "operator", "title", "subject",
+                "comment", "doccomm", "keywords", "company", "mmathPr", "nonesttables" })
             w.emplace(d, WordInfo { Word::Skip });
         AddKeepingWords(w);
         return WordTable(w);
