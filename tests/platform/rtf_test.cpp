@@ -700,6 +700,20 @@ TEST(RtfReader, StylesGiveTheirCharacterFormats)
         }));
 }
 
+// Paragraphs that name no style, with or without a \\pard, have the normal one.
+TEST(RtfReader, ParagraphsWithoutAStyleHaveTheNormalOne)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read("{\\rtf1{\\stylesheet{\\qj\\sa120 Normal;}{\\s1\\qc "
+                          "Ortada;}}a\\par\\pard b\\par\\pard\\s1 c\\par}",
+        doc));
+    QList<Qt::Alignment> aligns;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        aligns << (block.blockFormat().alignment() & Qt::AlignHorizontal_Mask);
+    EXPECT_EQ(
+        aligns, (QList<Qt::Alignment> { Qt::AlignJustify, Qt::AlignJustify, Qt::AlignHCenter }));
+}
+
 // Font sizes stay within what the old control could show: 1 to 1638 points.
 TEST(RtfReader, FontSizesAreClamped)
 {

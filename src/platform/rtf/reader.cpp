@@ -795,6 +795,7 @@ private:
         if (m_state.dest == Dest::StyleSheet && m_depth == m_styleSheetDepth + 1)
             FinishStyle();
         const bool numbered = m_state.dest == Dest::Numbering && m_depth == m_numberingDepth;
+        const bool styled = m_state.dest == Dest::StyleSheet && m_depth == m_styleSheetDepth;
         if (m_fallback.depth == m_depth && m_fallback.end < 0) {
             FlushRun();
             m_fallback.end = m_cursor.position();
@@ -812,6 +813,9 @@ private:
         // The numbering is the paragraph's, outside its group.
         if (numbered)
             m_state.para.list = ListFor(m_numbering);
+        // Text before any \pard is in the normal style too.
+        if (styled && m_state.dest == Dest::Text)
+            ApplyStyle(1, 0, false);
         if (kept)
             FinishKept(std::exchange(m_kept, KeptGroup {}));
         return true;
