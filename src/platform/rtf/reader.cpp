@@ -1434,7 +1434,7 @@ private:
             // number: rows come in batches that grow with the table, no more
             // than the rest of the file can still end.
             const int columns = t.columns();
-            int batch = static_cast<int>(std::sqrt(16.0 * table.rows * columns) / columns);
+            int batch = static_cast<int>(std::sqrt(64.0 * table.rows * columns) / columns);
             batch = std::clamp(batch, 1, RowEndsAhead(level > 1) + 1);
             if (!Budget(qint64(batch) * columns)) {
                 StopTables();
