@@ -1419,9 +1419,7 @@ private:
             return true;
         QTextTable& t = *table.table;
         const int level = static_cast<int>(m_tables.size());
-        // Word and the old control define a row before its cells.
-        const int wanted = std::max<int>(table.column + 1,
-            static_cast<int>(m_rowDefinitions[static_cast<std::size_t>(level)].bounds.size()));
+        const int wanted = std::max(table.column + 1, DefinedCells(level));
         if (wanted > t.columns()) {
             const qint64 added = qint64(wanted - t.columns()) * table.rows;
             if (qint64(table.rows) * t.columns() <= kMaxWideningCells && Budget(added))
@@ -1453,11 +1451,19 @@ private:
         return true;
     }
 
+    // How many cells the row about to be read has by its definition: Word
+    // and the old control define an outermost row before its cells, but
+    // Word's nested rows after them, so a nested table has only the last
+    // nested row's, perhaps another table's.
+    int DefinedCells(int level) const
+    {
+        return level == 1 ? static_cast<int>(m_rowDefinitions[1].bounds.size()) : 0;
+    }
+
     bool OpenTable()
     {
         const int level = static_cast<int>(m_tables.size()) + 1;
-        const int columns = std::max<int>(
-            1, static_cast<int>(m_rowDefinitions[static_cast<std::size_t>(level)].bounds.size()));
+        const int columns = std::max(1, DefinedCells(level));
         if (m_tablesMade >= kMaxTables || !Budget(columns)) {
             StopTables();
             return false;
@@ -1486,15 +1492,16 @@ private:
         QTextTableFormat format = table.format();
         if (open.gap >= 0)
             format.setCellPadding(TwipsToPixels(open.gap));
-        if (!open.widths.empty()) {
-            QList<QTextLength> widths(table.columns());
-            for (std::size_t i = 0; i < open.widths.size() && i < std::size_t(widths.size()); ++i) {
-                if (open.widths[i] > 0)
-                    widths[qsizetype(i)]
-                        = QTextLength(QTextLength::FixedLength, TwipsToPixels(open.widths[i]));
-            }
-            format.setColumnWidthConstraints(widths);
+        // Columns no row gave a width to get the writer's.
+        const int share = DefaultColumnTwips(static_cast<int>(m_tables.size()), table.columns());
+        QList<QTextLength> widths;
+        for (int i = 0; i < table.columns(); ++i) {
+            const int twips = std::size_t(i) < open.widths.size() && open.widths[std::size_t(i)] > 0
+                ? open.widths[std::size_t(i)]
+                : share;
+            widths.append(QTextLength(QTextLength::FixedLength, TwipsToPixels(twips)));
         }
+        format.setColumnWidthConstraints(widths);
         table.setFormat(format);
         m_cursor.setPosition(table.lastPosition() + 1);
         m_pendingBreak = false;

@@ -305,7 +305,7 @@ private:
         constexpr int kPageWidth = 9000;
         const int columns = std::max(1, table.columns());
         const QList<QTextLength> constraints = table.format().columnWidthConstraints();
-        const int share = std::max(kPageWidth >> std::min(level - 1, 8), 1) / columns;
+        const int share = DefaultColumnTwips(level, columns);
         std::vector<int> widths(static_cast<std::size_t>(columns), share);
         for (int c = 0; c < columns && c < constraints.size(); ++c) {
             const QTextLength& length = constraints[c];
