@@ -1434,6 +1434,8 @@ private:
             const int columns = t.columns();
             int batch = static_cast<int>(std::sqrt(64.0 * table.rows * columns) / columns);
             batch = std::clamp(batch, 1, RowEndsAhead(level > 1) + 1);
+            // Rows ended with no cell are empty rows.
+            batch = std::max(batch, table.row + 1 - table.rows);
             if (!Budget(qint64(batch) * columns)) {
                 StopTables();
                 return false;
