@@ -1490,7 +1490,7 @@ private:
         QTextTable& table = *open.table;
         const int used = open.row + (open.entered || open.column > 0 ? 1 : 0);
         if (open.rows > used)
-            table.removeRows(used, open.rows - used);
+            RemoveRows(table, used, open.rows - used);
         QTextTableFormat format = table.format();
         if (open.gap >= 0)
             format.setCellPadding(TwipsToPixels(open.gap));
@@ -1509,6 +1509,21 @@ private:
         m_pendingBreak = false;
         m_runsInBlock = 0;
         m_tables.pop_back();
+    }
+
+    // Qt gives the last paragraph before removed rows the paragraph format
+    // of the first removed cell's: it is set again.
+    void RemoveRows(QTextTable& table, int from, int count)
+    {
+        QTextCursor last(m_cursor);
+        last.setPosition(table.cellAt(from - 1, table.columns() - 1).lastPosition());
+        const QTextBlockFormat format = last.blockFormat();
+        QTextList* const list = last.block().textList();
+        table.removeRows(from, count);
+        last.setPosition(table.cellAt(from - 1, table.columns() - 1).lastPosition());
+        last.setBlockFormat(format);
+        if (list != nullptr && last.block().textList() != list)
+            list->add(last.block());
     }
 
     bool Budget(qint64 cells)
