@@ -1149,8 +1149,11 @@ private:
     void JoinList(int kind)
     {
         const QTextBlock block = m_cursor.block();
-        const bool continues
-            = m_list != nullptr && m_listKind == kind && m_listBlock == block.blockNumber() - 1;
+        // A list does not go on into another cell: Qt numbers a list's items
+        // in the order their paragraphs were made, and a table's cells are
+        // made ahead of their text.
+        const bool continues = m_list != nullptr && m_listKind == kind
+            && m_listBlock == block.blockNumber() - 1 && m_listPlace == m_place;
         // Each list is an object of the document: a file of endless short
         // lists keeps its numbers as text instead.
         if (!continues && m_listsMade >= kMaxLists)
@@ -1169,6 +1172,7 @@ private:
         }
         m_listKind = kind;
         m_listBlock = block.blockNumber();
+        m_listPlace = m_place;
     }
 
     void PictureWord(const WordInfo& known, int param)
@@ -1445,6 +1449,7 @@ private:
         }
         const QTextTableCell cell = t.cellAt(table.row, table.column);
         m_cursor.setPosition(cell.lastPosition());
+        ++m_place;
         // A cell read before holds the paragraphs of the cells past a row's
         // widest: the next one follows them.
         m_pendingBreak = cell.lastPosition() > cell.firstPosition();
@@ -1473,6 +1478,7 @@ private:
         ++m_tablesMade;
         FlushRun();
         QTextTable* table = m_cursor.insertTable(1, columns);
+        ++m_place;
         ReadTable read;
         read.table = table;
         read.entered = true;
@@ -1506,6 +1512,7 @@ private:
         format.setColumnWidthConstraints(widths);
         table.setFormat(format);
         m_cursor.setPosition(table.lastPosition() + 1);
+        ++m_place;
         m_pendingBreak = false;
         m_runsInBlock = 0;
         m_tables.pop_back();
@@ -2025,6 +2032,7 @@ private:
     int m_listsMade = 0;
     int m_listKind = 0;
     int m_listBlock = -1;
+    int m_listPlace = 0;
     struct Fallback {
         int block = -1;
         int start = -1;
@@ -2051,6 +2059,7 @@ private:
     std::array<RowDefinition, kMaxNesting + 1> m_rowDefinitions {};
     std::vector<ReadTable> m_tables; // the tables the cursor is in, outermost first
     bool m_settled = false; // the paragraph being read has its place
+    int m_place = 0; // counts the cursor's moves into and out of cells
     bool m_tablesOff = false;
     int m_tablesMade = 0;
     qint64 m_tableCells = 0;
