@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QCryptographicHash>
 #include <QImageReader>
+#include <QPointer>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -1524,13 +1525,21 @@ private:
     {
         QTextCursor last(m_cursor);
         last.setPosition(table.cellAt(from - 1, table.columns() - 1).lastPosition());
-        const QTextBlockFormat format = last.blockFormat();
-        QTextList* const list = last.block().textList();
+        QTextBlockFormat format = last.blockFormat();
+        format.clearProperty(QTextFormat::ObjectIndex);
+        // Its list is gone too if it was the only item.
+        const QPointer<QTextList> list = last.block().textList();
+        const QTextListFormat listFormat = list ? list->format() : QTextListFormat();
+        const bool listed = list != nullptr;
         table.removeRows(from, count);
         last.setPosition(table.cellAt(from - 1, table.columns() - 1).lastPosition());
         last.setBlockFormat(format);
-        if (list != nullptr && last.block().textList() != list)
-            list->add(last.block());
+        if (listed && last.block().textList() == nullptr) {
+            if (list)
+                list->add(last.block());
+            else if (QTextList* made = last.createList(listFormat); m_list == nullptr)
+                m_list = made;
+        }
     }
 
     bool Budget(qint64 cells)
@@ -2028,7 +2037,7 @@ private:
     int m_numberingDepth = 0;
     std::vector<QTextListFormat> m_lists { QTextListFormat() };
     std::map<std::array<int, 3>, int> m_listIndex;
-    QTextList* m_list = nullptr; // the list of the last list item
+    QPointer<QTextList> m_list; // the list of the last list item
     int m_listsMade = 0;
     int m_listKind = 0;
     int m_listBlock = -1;
