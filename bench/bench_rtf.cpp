@@ -1,13 +1,16 @@
 // RTF write and read of a large formatted document beside setPlainText of the
 // same text, and beside the floor under any reader: the same document calls
 // (paragraphs, runs and their formats) replayed without parsing. Read twice:
-// a document we wrote, and one in another word processor's style.
+// a document we wrote, and one in another word processor's style. A long
+// table is read beside its own floor: the table made at its size at once,
+// its cells then filled.
 #include "platform/rtf/reader.h"
 #include "platform/rtf/writer.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <memory>
 #include <vector>
@@ -125,12 +128,55 @@ struct Input {
     }
 };
 
+constexpr int kTableRows = 10000;
+constexpr int kTableColumns = 3;
+
+// A table as the old control writes one: a definition and three cells a row.
+QByteArray TableRtf()
+{
+    QByteArray rtf
+        = "{\\rtf1\\ansi\\ansicpg1254\\deff0{\\fonttbl{\\f0\\fnil\\fcharset162 Tahoma;}}\n";
+    for (int r = 0; r < kTableRows; ++r) {
+        rtf += "\\trowd\\trgaph108\\trleft-108\\cellx1500\\cellx4500\\cellx6000"
+               "\\pard\\intbl\\f0\\fs20 sat\\'fdr "
+            + QByteArray::number(r) + "\\cell\\b \\'f6\\'f0renci ad\\'fd\\b0\\cell\\qr "
+            + QByteArray::number(r * 7) + ",50\\cell\\row\n";
+    }
+    return rtf + "\\pard son\\par}";
+}
+
+// Each cell's paragraph format and runs, from a table read.
+struct TableInput {
+    QByteArray rtf;
+    std::vector<std::vector<Call>> cells;
+    TableInput()
+        : rtf(TableRtf())
+    {
+        QTextDocument doc;
+        rtf::Read(rtf, doc);
+        for (QTextFrame* frame : doc.rootFrame()->childFrames()) {
+            auto* table = qobject_cast<QTextTable*>(frame);
+            for (int r = 0; table != nullptr && r < table->rows(); ++r) {
+                for (int c = 0; c < table->columns(); ++c) {
+                    const QTextBlock block = doc.findBlock(table->cellAt(r, c).firstPosition());
+                    std::vector<Call> calls { { Call::Align, block.blockFormat(), {}, {} } };
+                    for (auto it = block.begin(); !it.atEnd(); ++it)
+                        calls.push_back(
+                            { Call::Text, {}, it.fragment().charFormat(), it.fragment().text() });
+                    cells.push_back(std::move(calls));
+                }
+            }
+        }
+    }
+};
+
 struct Fixture {
     QTextDocument doc;
     QByteArray rtf;
     QString plain;
     std::unique_ptr<Input> ours;
     std::unique_ptr<Input> other;
+    std::unique_ptr<TableInput> table;
     Fixture()
     {
         BuildDocument(doc);
@@ -138,6 +184,7 @@ struct Fixture {
         plain = doc.toPlainText();
         ours = std::make_unique<Input>(rtf);
         other = std::make_unique<Input>(OtherWriterRtf());
+        table = std::make_unique<TableInput>();
     }
 };
 
@@ -206,6 +253,48 @@ void ReplayFloor(benchmark::State& state)
     state.counters["calls"] = double(calls.size());
 }
 
+void RtfReadTable(benchmark::State& state)
+{
+    const QByteArray& rtf = Shared().table->rtf;
+    for (auto _ : state) {
+        QTextDocument doc;
+        doc.setUndoRedoEnabled(false);
+        rtf::Read(rtf, doc);
+        benchmark::DoNotOptimize(doc.blockCount());
+    }
+    state.SetBytesProcessed(state.iterations() * rtf.size());
+    state.counters["MB"] = rtf.size() / 1e6;
+}
+
+void TableFloor(benchmark::State& state)
+{
+    const std::vector<std::vector<Call>>& cells = Shared().table->cells;
+    for (auto _ : state) {
+        QTextDocument doc;
+        doc.setUndoRedoEnabled(false);
+        QTextCursor cursor(&doc);
+        cursor.beginEditBlock();
+        QTextTable* table = cursor.insertTable(kTableRows, kTableColumns);
+        std::size_t at = 0;
+        for (int r = 0; r < kTableRows; ++r) {
+            for (int c = 0; c < kTableColumns && at < cells.size(); ++c, ++at) {
+                cursor.setPosition(table->cellAt(r, c).firstPosition());
+                for (const Call& call : cells[at]) {
+                    if (call.kind == Call::Align)
+                        cursor.setBlockFormat(call.block);
+                    else
+                        cursor.insertText(call.text, call.chars);
+                }
+            }
+        }
+        cursor.setPosition(table->lastPosition() + 1);
+        cursor.insertText(QStringLiteral("son"));
+        cursor.endEditBlock();
+        benchmark::DoNotOptimize(doc.blockCount());
+    }
+    state.counters["cells"] = double(cells.size());
+}
+
 void RtfWrite(benchmark::State& state)
 {
     const QTextDocument& doc = Shared().doc;
@@ -222,5 +311,7 @@ BENCHMARK(SetPlainText)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReplayFloor)->ArgName("other")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RtfRead)->ArgName("other")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RtfWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(TableFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(RtfReadTable)->Unit(benchmark::kMillisecond);
 
 YAZMIRA_BENCHMARK_MAIN()

@@ -8,9 +8,11 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextList>
+#include <QTextTable>
 
 #include <cstdlib>
 
@@ -40,9 +42,29 @@ QString Kept(const QTextCharFormat& c)
     return {};
 }
 
-// Each paragraph's whole format, and the lengths of its runs of equal
-// character features beyond fonts and styles, kept groups and hidden text
-// among them; the document's own groups.
+// Where a paragraph is in tables, outermost first: each table's size and
+// the cell's row and column.
+QString TablePlace(const QTextBlock& block)
+{
+    QStringList places;
+    const QTextFrame* frame = QTextCursor(block).currentFrame();
+    for (int position = block.position(); frame != nullptr; frame = frame->parentFrame()) {
+        if (const auto* table = qobject_cast<const QTextTable*>(frame)) {
+            const QTextTableCell cell = table->cellAt(position);
+            places.prepend(QStringLiteral("%1x%2@%3:%4")
+                               .arg(table->rows())
+                               .arg(table->columns())
+                               .arg(cell.row())
+                               .arg(cell.column()));
+            position = table->firstPosition() - 1;
+        }
+    }
+    return places.join(u'/');
+}
+
+// Each paragraph's whole format and place in tables, and the lengths of its
+// runs of equal character features beyond fonts and styles, kept groups and
+// hidden text among them; the document's own groups.
 QStringList Shape(const QTextDocument& doc)
 {
     QStringList shape;
@@ -54,6 +76,8 @@ QStringList Shape(const QTextDocument& doc)
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
         QStringList properties;
+        if (const QString place = TablePlace(block); !place.isEmpty())
+            properties << QStringLiteral("cell:") + place;
         const auto all = format.properties();
         for (auto it = all.cbegin(); it != all.cend(); ++it) {
             // Which list object a paragraph is in is the document's own

@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextList>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -138,14 +139,53 @@ QStringList NotKept(const QTextDocument& doc)
     return doc.rootFrame()->frameFormat().property(rtf::kNotKept).toStringList();
 }
 
+// How deep `table` is nested: 1 for a table in the document's body.
+int NestingOf(const QTextTable* table)
+{
+    int level = 0;
+    for (const QTextFrame* frame = table; frame != nullptr; frame = frame->parentFrame())
+        level += qobject_cast<const QTextTable*>(frame) != nullptr ? 1 : 0;
+    return level;
+}
+
+// A table's nesting, size and column widths in pixels ("-": not fixed).
+QString DescribeTable(const QTextTable& table)
+{
+    QStringList widths;
+    for (const QTextLength& width : table.format().columnWidthConstraints())
+        widths << (width.type() == QTextLength::FixedLength ? Number(width.rawValue())
+                                                            : QStringLiteral("-"));
+    return QStringLiteral("T %1 %2x%3 widths=%4")
+        .arg(NestingOf(&table))
+        .arg(table.rows())
+        .arg(table.columns())
+        .arg(widths.join(u','));
+}
+
 // The paragraph and character features beyond fonts, sizes and styles, one
 // line per paragraph and one per run, only what differs from the default.
+// A paragraph in a table says its cell (nesting:row:column), after a line
+// for the table when its first cell starts.
 QStringList Describe(const QTextDocument& doc)
 {
     QStringList lines;
+    QSet<const QTextTable*> tables;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         const QTextBlockFormat f = block.blockFormat();
         QStringList p;
+        const QTextTable* table = QTextCursor(block).currentTable();
+        if (table != nullptr && !tables.contains(table)) {
+            // Tables nested at a cell's start begin at the same paragraph.
+            QStringList opened;
+            for (const QTextFrame* frame = table; frame != nullptr; frame = frame->parentFrame()) {
+                const auto* outer = qobject_cast<const QTextTable*>(frame);
+                if (outer != nullptr && !tables.contains(outer)) {
+                    tables.insert(outer);
+                    opened.prepend(DescribeTable(*outer));
+                }
+            }
+            lines << opened;
+        }
         const Qt::Alignment align = f.alignment() & Qt::AlignHorizontal_Mask;
         if (align != Qt::AlignLeft && align != Qt::AlignLeading)
             p << QStringLiteral("align=%1").arg(int(align));
@@ -174,6 +214,13 @@ QStringList Describe(const QTextDocument& doc)
                      .arg(l.indent())
                      .arg(l.hasProperty(rtf::kListStart) ? l.intProperty(rtf::kListStart) : 1)
                      .arg(list->itemNumber(block));
+        }
+        if (table != nullptr) {
+            const QTextTableCell cell = table->cellAt(block.position());
+            p << QStringLiteral("cell=%1:%2:%3")
+                     .arg(NestingOf(table))
+                     .arg(cell.row())
+                     .arg(cell.column());
         }
         lines << QStringLiteral("P ") + p.join(u' ');
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -365,6 +412,46 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfFeatures,
             } },
         // A PNG at its goal size (twips), beside a metafile not drawn here; a
         // JPEG scaled; a metafile and a broken PNG left out.
+        // Word's tables: widths from the cells' right edges (less \trleft),
+        // a shorter row's last cells left empty, a nested table in the last
+        // row's first cell, its row defined after its cells.
+        FeatureCase { "rtf-features/tables.rtf",
+            {
+                QStringLiteral("P "),
+                QStringLiteral("  \"Önce\""),
+                QStringLiteral("T 1 4x3 widths=96,192,96"),
+                QStringLiteral("P cell=1:0:0"),
+                QStringLiteral("  \"bir\""),
+                QStringLiteral("P cell=1:0:1"),
+                QStringLiteral("  \"iki\""),
+                QStringLiteral("P align=4 cell=1:0:1"),
+                QStringLiteral("  \"ortada\""),
+                QStringLiteral("P cell=1:0:2"),
+                QStringLiteral("P cell=1:1:0"),
+                QStringLiteral("  \"üç\""),
+                QStringLiteral("P cell=1:1:1"),
+                QStringLiteral("  \"dört\""),
+                QStringLiteral("P cell=1:1:2"),
+                QStringLiteral("P cell=1:2:0"),
+                QStringLiteral("  \"a\""),
+                QStringLiteral("P cell=1:2:1"),
+                QStringLiteral("  \"b\""),
+                QStringLiteral("P cell=1:2:2"),
+                QStringLiteral("  \"c\""),
+                QStringLiteral("P cell=1:3:0"),
+                QStringLiteral("  \"dış\""),
+                QStringLiteral("T 2 1x2 widths=103.2,48"),
+                QStringLiteral("P cell=2:0:0"),
+                QStringLiteral("  \"iç 1\""),
+                QStringLiteral("P cell=2:0:1"),
+                QStringLiteral("  \"iç 2\""),
+                QStringLiteral("P cell=1:3:0"),
+                QStringLiteral("P cell=1:3:1"),
+                QStringLiteral("  \"son\""),
+                QStringLiteral("P cell=1:3:2"),
+                QStringLiteral("P "),
+                QStringLiteral("  \"Sonra\""),
+            } },
         FeatureCase { "rtf-features/pictures.rtf",
             {
                 QStringLiteral("P "),
@@ -1010,5 +1097,101 @@ TEST(RtfKept, HostileInputsAreBounded)
         ++fragments;
     EXPECT_LE(fragments, 10001);
 }
+
+// Each paragraph's text, after its cell (nesting:row:column) when in a table.
+QStringList Cells(const QTextDocument& doc)
+{
+    QStringList lines;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        QString line = block.text();
+        if (const QTextTable* table = QTextCursor(block).currentTable()) {
+            const QTextTableCell cell = table->cellAt(block.position());
+            line.prepend(QStringLiteral("%1:%2:%3 ")
+                             .arg(NestingOf(table))
+                             .arg(cell.row())
+                             .arg(cell.column()));
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+struct TableCase {
+    const char* name;
+    QByteArray rtf;
+    QStringList cells;
+};
+
+class RtfTables : public ::testing::TestWithParam<TableCase> { };
+
+// Odd and hostile table words: the text stays, in a table or out of one, and
+// what was read writes back the same.
+TEST_P(RtfTables, KeepTheirText)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read(GetParam().rtf, doc));
+    EXPECT_EQ(Cells(doc), GetParam().cells) << Cells(doc).join(u'|').toStdString();
+    QTextDocument back;
+    ASSERT_TRUE(rtf::Read(rtf::Write(doc), back));
+    EXPECT_EQ(Cells(back), Cells(doc)) << Cells(back).join(u'|').toStdString();
+}
+
+QByteArray Repeated(const QByteArray& unit, int times)
+{
+    return unit.repeated(times);
+}
+
+const QStringList kDeepCells = [] {
+    QStringList cells { QString(), QStringLiteral("1:0:0 "), QStringLiteral("2:0:0 "),
+        QStringLiteral("3:0:0 "), QStringLiteral("4:0:0 a\tb"), QStringLiteral("4:0:0 c") };
+    for (int level = 3; level >= 1; --level)
+        cells << QStringLiteral("%1:0:0 ").arg(level);
+    cells << QStringLiteral("d");
+    return cells;
+}();
+
+// The last of a row's 63 cells holds the paragraphs of the cells past it.
+const QStringList kWideCells = [] {
+    QStringList cells { QStringLiteral("x") };
+    for (int i = 0; i < 62; ++i)
+        cells << QStringLiteral("1:0:%1 c%1").arg(i);
+    for (int i = 62; i < 1000; ++i)
+        cells << QStringLiteral("1:0:62 c%1").arg(i);
+    cells << QStringLiteral("y");
+    return cells;
+}();
+
+QByteArray WideRow()
+{
+    QByteArray rtf = "{\\rtf1 x\\par\\trowd" + Repeated("\\cellx100", 1000) + "\\pard\\intbl ";
+    for (int i = 0; i < 1000; ++i)
+        rtf += "c" + QByteArray::number(i) + "\\cell ";
+    return rtf + "\\row\\pard y}";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtf, RtfTables,
+    ::testing::Values(
+        TableCase { "StrayCellsAndRows", "{\\rtf1 a\\cell b\\row c\\nestcell d\\nestrow e}",
+            { QStringLiteral("a\tb"), QStringLiteral("c\td"), QStringLiteral("e") } },
+        TableCase { "RowWithoutDefinition", "{\\rtf1 x\\par\\intbl a\\cell b\\cell\\row\\pard c}",
+            { QStringLiteral("x"), QStringLiteral("1:0:0 a"), QStringLiteral("1:0:1 b"),
+                QStringLiteral("c") } },
+        // As the old control ends a file: no paragraph after the table.
+        TableCase { "FileEndsInATable", "{\\rtf1\\trowd\\cellx500\\intbl a\\cell\\row}",
+            { QString(), QStringLiteral("1:0:0 a"), QString() } },
+        TableCase { "RowsWithoutCells", "{\\rtf1\\intbl a\\row\\row b\\cell}",
+            { QString(), QStringLiteral("1:0:0 a"), QStringLiteral("1:1:0 "),
+                QStringLiteral("1:2:0 b"), QString() } },
+        TableCase { "TextAfterTheLastCell", "{\\rtf1 x\\par\\intbl a\\cell b\\row\\intbl c\\cell}",
+            { QStringLiteral("x"), QStringLiteral("1:0:0 a"), QStringLiteral("1:0:1 b"),
+                QStringLiteral("1:1:0 c"), QStringLiteral("1:1:1 "), QString() } },
+        TableCase { "NestedCellOutsideANestedTable",
+            "{\\rtf1 x\\par\\intbl a\\nestcell b\\cell\\row\\pard c}",
+            { QStringLiteral("x"), QStringLiteral("1:0:0 a\tb"), QStringLiteral("c") } },
+        // Deeper than four tables: the text goes into the deepest cell.
+        TableCase { "DeepNesting", "{\\rtf1\\intbl\\itap9 a\\nestcell b\\nestrow c\\par\\pard d}",
+            kDeepCells },
+        TableCase { "ThousandCellsInARow", WideRow(), kWideCells }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

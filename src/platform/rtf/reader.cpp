@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QCryptographicHash>
 #include <QImageReader>
+#include <QPointer>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -13,11 +14,13 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextOption>
+#include <QTextTable>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <bitset>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -54,6 +57,19 @@ constexpr qint64 kMaxPicturePixels = qint64(32) << 20;
 constexpr int kMaxLists = 10000;
 constexpr std::size_t kListLevels = 9;
 constexpr std::size_t kMaxStyles = 4096;
+// Tables: Word's most cells in a row; nesting deeper than a few levels goes
+// into the deepest cell as text. Every cell is a frame of the document, and
+// Qt rebuilds a table's grid of cells whenever it grows: past these many
+// tables or cells the rest of the file's tables are read as text, cells
+// ending in tabs and rows in paragraph ends.
+constexpr int kMaxCellsPerRow = 63;
+constexpr int kMaxNesting = 4;
+constexpr int kMaxTables = 10000;
+constexpr qint64 kMaxTableCells = qint64(1) << 18;
+// Qt moves every cell of a table when it adds a column: a row longer than
+// the rows before it widens its table only while the table is this small;
+// otherwise its extra cells go on in its last one.
+constexpr qint64 kMaxWideningCells = 4096;
 constexpr int kDefaultCodePage = 1254; // documents from Turkish systems may omit \ansicpg
 // Kept groups and hidden text in the text, and document groups. Each is
 // bytes of the input, so keeping them stays linear; the count is bounded
@@ -130,9 +146,19 @@ struct ParaProps {
     bool operator==(const ParaProps&) const = default;
 };
 
+// Where a paragraph is: \intbl puts it in a table's cell, \itapN in a
+// table nested N deep.
+struct TableProps {
+    bool inTable = false;
+    int nesting = 0;
+    // 0: the document's body; 1 a cell of an outermost table; and so on.
+    int Level() const { return inTable ? std::max(1, nesting) : nesting; }
+};
+
 struct GroupState {
     CharProps chars;
     ParaProps para;
+    TableProps table;
     int uc = 1;
     Dest dest = Dest::Text;
     Dest resume = Dest::Text; // inside \upr: where its Unicode branch goes
@@ -245,7 +271,6 @@ enum class Word : std::uint8_t {
     Bin,
     Char,
     Break,
-    Cell,
     Page,
     Li,
     Ri,
@@ -300,6 +325,15 @@ enum class Word : std::uint8_t {
     NotKept, // ch: a Loss
     NotKeptGroup, // a destination not kept; ch: a Loss
     Hidden,
+    // Tables: rows, their cells and the cells' widths.
+    Trowd,
+    Cellx,
+    Trleft,
+    Trgaph,
+    Intbl,
+    Itap,
+    Cell, // ch: 1 for \nestcell
+    Row, // ch: 1 for \nestrow
 };
 
 struct WordInfo {
@@ -454,8 +488,6 @@ const WordTable& Words()
             { "bin", { Word::Bin } },
             { "page", { Word::Page } },
             { "sect", { Word::Break } },
-            { "row", { Word::Break } },
-            { "cell", { Word::Cell } },
             { "emdash", { Word::Char, 0x2014 } },
             { "endash", { Word::Char, 0x2013 } },
             { "bullet", { Word::Char, 0x2022 } },
@@ -489,8 +521,6 @@ const WordTable& Words()
             { "mac", { Word::DocPage, 10000 } },
             { "upr", { Word::Upr } },
             { "ud", { Word::Ud } },
-            { "nestcell", { Word::Cell } },
-            { "nestrow", { Word::Break } },
             // Style references, and the group some writers put the text of
             // nested tables in: known, so that a \* before them skips nothing.
             { "s", { Word::Style, 1 } },
@@ -537,6 +567,16 @@ const WordTable& Words()
             { "scaps", { Word::Scaps } },
             { "emspace", { Word::Char, 0x2003 } },
             { "enspace", { Word::Char, 0x2002 } },
+            { "trowd", { Word::Trowd } },
+            { "cellx", { Word::Cellx } },
+            { "trleft", { Word::Trleft } },
+            { "trgaph", { Word::Trgaph } },
+            { "intbl", { Word::Intbl } },
+            { "itap", { Word::Itap } },
+            { "cell", { Word::Cell } },
+            { "nestcell", { Word::Cell, 1 } },
+            { "row", { Word::Row } },
+            { "nestrow", { Word::Row, 1 } },
         };
         // Qt draws a few kinds of underline; the others are drawn single.
         const std::pair<const char*, QTextCharFormat::UnderlineStyle> underlines[] {
@@ -658,6 +698,24 @@ struct Numbering {
     int level = 1;
 };
 
+// A table's row as \trowd and \cellx define it. Lengths in twips.
+struct RowDefinition {
+    std::vector<int> bounds; // each cell's right edge
+    int left = 0;
+    int gap = -1; // half the space between cells; -1: not given
+};
+
+// A table being read, and where in it the reader is.
+struct ReadTable {
+    QTextTable* table = nullptr;
+    int rows = 1; // made so far, some perhaps unused yet
+    int row = 0; // the row being read
+    int column = 0;
+    bool entered = false; // the cursor is in the cell at row and column
+    std::vector<int> widths; // per column, twips; 0: not given
+    int gap = -1;
+};
+
 struct TabSet {
     std::vector<std::int64_t> key; // each stop's twips and kind
     QList<QTextOption::Tab> tabs;
@@ -712,7 +770,8 @@ constexpr std::array<bool, 256> kEndsText = [] {
 class Reader {
 public:
     Reader(QByteArrayView bytes, QTextDocument& doc)
-        : m_p(bytes.data())
+        : m_begin(bytes.data())
+        , m_p(bytes.data())
         , m_end(bytes.data() + bytes.size())
         , m_cursor(&doc)
     {
@@ -749,8 +808,11 @@ public:
         }
         FlushHex();
         FlushRun();
-        if (!m_pendingBreak)
+        // A file may end inside a table: its last paragraph is its own.
+        if (!m_pendingBreak && (m_settled || m_tables.empty()))
             FinishParagraph();
+        while (!m_tables.empty())
+            CloseTable();
         // A kept group the file cuts off has no end to cut it at.
         if (m_kept.depth > 0)
             Lose(m_kept.what == Keeping::Document ? Loss::DocumentGroups : LossOf(m_kept.what));
@@ -983,8 +1045,8 @@ private:
             return;
         }
         if (!KeepingWord(*known, !hasParam || param != 0) && !HeaderWord(*known, param)
-            && !DestinationWord(*known) && !TextWord(*known, param)
-            && !ParagraphWord(*known, !hasParam || param != 0, param))
+            && !DestinationWord(*known) && !TableWord(*known, !hasParam || param != 0, param)
+            && !TextWord(*known, param) && !ParagraphWord(*known, !hasParam || param != 0, param))
             FormatWord(*known, !hasParam || param != 0, param);
     }
 
@@ -1320,7 +1382,6 @@ private:
             AppendChar(QChar::LineSeparator);
             break;
         case Word::Tab:
-        case Word::Cell:
             AppendChar(u'\t');
             break;
         case Word::Char:
@@ -1366,6 +1427,7 @@ private:
             // A paragraph that names no style has the normal one.
             para = ParaProps {};
             ApplyStyle(1, 0, false);
+            m_state.table = TableProps {};
             break;
         case Word::Ql:
             para.align = Qt::AlignLeft;
@@ -1554,15 +1616,19 @@ private:
     {
         const QTextBlock block = m_cursor.block();
         QTextList* list = nullptr;
+        // A list does not go on into another cell: Qt numbers a list's items
+        // in the order their paragraphs were made, and a table's cells are
+        // made ahead of their text.
         if (ls > 0) {
             const auto found = m_wordLists.find({ ls, level });
-            if (found != m_wordLists.end() && found->second.kind == kind)
+            if (found != m_wordLists.end() && found->second.kind == kind
+                && found->second.place == m_place)
                 list = found->second.list;
             for (auto deeper = m_wordLists.upper_bound({ ls, level });
                  deeper != m_wordLists.end() && deeper->first.first == ls;)
                 deeper = m_wordLists.erase(deeper);
-        } else if (m_list != nullptr && m_listKind == kind
-            && m_listBlock == block.blockNumber() - 1) {
+        } else if (m_list != nullptr && m_listKind == kind && m_listBlock == block.blockNumber() - 1
+            && m_listPlace == m_place) {
             list = m_list;
         }
         const bool continues = list != nullptr;
@@ -1583,10 +1649,11 @@ private:
             ++m_listsMade;
         }
         if (ls > 0)
-            m_wordLists[{ ls, level }] = { list, kind };
+            m_wordLists[{ ls, level }] = { list, kind, m_place };
         m_list = list;
         m_listKind = kind;
         m_listBlock = block.blockNumber();
+        m_listPlace = m_place;
     }
 
     void PictureWord(const WordInfo& known, int param)
@@ -1702,6 +1769,306 @@ private:
             return false;
         --m_skipChars;
         return true;
+    }
+
+    // --- tables ---------------------------------------------------------------
+    // A row's cells are read as they come: the cursor enters a cell when its
+    // first paragraph does, and a table opens with its first paragraph and
+    // closes with the first paragraph outside it. A shorter row leaves the
+    // rest of its cells empty; a longer one widens its table.
+    bool TableWord(const WordInfo& known, bool on, int param)
+    {
+        TableProps& table = m_state.table;
+        switch (known.word) {
+        case Word::Intbl:
+            table.inTable = on;
+            break;
+        case Word::Itap:
+            table.nesting = std::clamp(param, 0, kMaxNesting + 1);
+            break;
+        case Word::Trowd:
+            if (RowDefinition* row = DefinitionHere())
+                *row = RowDefinition {};
+            break;
+        case Word::Cellx:
+            if (RowDefinition* row = DefinitionHere();
+                row != nullptr && row->bounds.size() < kMaxCellsPerRow)
+                row->bounds.push_back(std::clamp(param, -kMaxTwips, kMaxCellsPerRow * kMaxTwips));
+            break;
+        case Word::Trleft:
+            if (RowDefinition* row = DefinitionHere())
+                row->left = std::clamp(param, -kMaxTwips, kMaxTwips);
+            break;
+        case Word::Trgaph:
+            if (RowDefinition* row = DefinitionHere())
+                row->gap = std::clamp(param, 0, kMaxTwips);
+            break;
+        case Word::Cell:
+            if (m_state.dest == Dest::Text)
+                EndCell(known.ch != 0);
+            else
+                AppendChar(u'\t');
+            break;
+        case Word::Row:
+            if (m_state.dest == Dest::Text)
+                EndRow(known.ch != 0);
+            break;
+        default:
+            return false;
+        }
+        return true;
+    }
+
+    // The row definition that \trowd and \cellx build: a row of the table
+    // the paragraph is in; Word defines a nested row inside its cells.
+    RowDefinition* DefinitionHere()
+    {
+        const int level = std::max(1, m_state.table.Level());
+        return level > kMaxNesting ? nullptr : &m_rowDefinitions[static_cast<std::size_t>(level)];
+    }
+
+    // The nesting level of the table a \cell (or \nestcell) or \row (or
+    // \nestrow) ends; 0 when it ends none and is text.
+    int EndedLevel(bool nested) const
+    {
+        const int level = m_state.table.Level();
+        if (m_tablesOff || level < 1 || level > kMaxNesting || (nested && level < 2))
+            return 0;
+        return nested ? level : 1;
+    }
+
+    // The paragraph being read goes where its table properties say: the
+    // cursor enters, opens or leaves tables as needed.
+    void Settle()
+    {
+        m_settled = true;
+        const int level = m_tablesOff ? 0 : std::min(m_state.table.Level(), kMaxNesting);
+        while (static_cast<int>(m_tables.size()) > level)
+            CloseTable();
+        while (!m_tablesOff && level > 0) {
+            if (!m_tables.empty() && !EnterCell(m_tables.back()))
+                break;
+            if (static_cast<int>(m_tables.size()) == level || !OpenTable())
+                break;
+        }
+    }
+
+    void EndCell(bool nested)
+    {
+        const int level = EndedLevel(nested);
+        if (level > 0 && !m_settled) {
+            FlushRun();
+            Settle();
+        }
+        if (level == 0 || static_cast<int>(m_tables.size()) < level) {
+            AppendChar(u'\t'); // a cell of no table read as one
+            return;
+        }
+        EndParagraph();
+        while (static_cast<int>(m_tables.size()) > level)
+            CloseTable();
+        ReadTable& table = m_tables.back();
+        if (table.column + 1 < kMaxCellsPerRow) {
+            ++table.column;
+            table.entered = false;
+        } else {
+            m_pendingBreak = true; // later cells of the row go on in its last one
+        }
+    }
+
+    void EndRow(bool nested)
+    {
+        const int level = EndedLevel(nested);
+        if (level == 0 || static_cast<int>(m_tables.size()) < level) {
+            Par();
+            return;
+        }
+        // Text after a row's last \cell is a cell of its own.
+        if (m_settled)
+            EndParagraph();
+        while (static_cast<int>(m_tables.size()) > level)
+            CloseTable();
+        ReadTable& table = m_tables.back();
+        // The first row to give a column's width gives it for the table.
+        const RowDefinition& row = m_rowDefinitions[static_cast<std::size_t>(level)];
+        int left = row.left;
+        for (std::size_t i = 0; i < row.bounds.size(); ++i) {
+            if (table.widths.size() <= i)
+                table.widths.push_back(0);
+            if (table.widths[i] == 0)
+                table.widths[i] = std::clamp(row.bounds[i] - left, 0, kMaxTwips);
+            left = row.bounds[i];
+        }
+        if (table.gap < 0)
+            table.gap = row.gap;
+        ++table.row;
+        table.column = 0;
+        table.entered = false;
+    }
+
+    // Puts the cursor in the cell `table` is at, adding the row or column
+    // it needs. False when no more cells may be made.
+    bool EnterCell(ReadTable& table)
+    {
+        if (table.entered)
+            return true;
+        QTextTable& t = *table.table;
+        const int level = static_cast<int>(m_tables.size());
+        const int wanted = std::max(table.column + 1, DefinedCells(level));
+        if (wanted > t.columns()) {
+            const qint64 added = qint64(wanted - t.columns()) * table.rows;
+            if (qint64(table.rows) * t.columns() <= kMaxWideningCells && Budget(added))
+                t.appendColumns(wanted - t.columns());
+            table.column = std::min(table.column, t.columns() - 1);
+        }
+        if (table.row >= table.rows) {
+            // Qt rebuilds a table's grid after each growth, and adding or
+            // removing many cells at once costs it the square of their
+            // number: rows come in batches that grow with the table, no more
+            // than the rest of the file can still end.
+            const int columns = t.columns();
+            int batch = static_cast<int>(std::sqrt(64.0 * table.rows * columns) / columns);
+            batch = std::clamp(batch, 1, RowEndsAhead(level > 1) + 1);
+            // Rows ended with no cell are empty rows.
+            batch = std::max(batch, table.row + 1 - table.rows);
+            if (!Budget(qint64(batch) * columns)) {
+                StopTables();
+                return false;
+            }
+            t.appendRows(batch);
+            table.rows += batch;
+        }
+        const QTextTableCell cell = t.cellAt(table.row, table.column);
+        m_cursor.setPosition(cell.lastPosition());
+        ++m_place;
+        // A cell read before holds the paragraphs of the cells past a row's
+        // widest: the next one follows them.
+        m_pendingBreak = cell.lastPosition() > cell.firstPosition();
+        m_runsInBlock = 0;
+        table.entered = true;
+        return true;
+    }
+
+    // How many cells the row about to be read has by its definition: Word
+    // and the old control define an outermost row before its cells, but
+    // Word's nested rows after them, so a nested table has only the last
+    // nested row's, perhaps another table's.
+    int DefinedCells(int level) const
+    {
+        return level == 1 ? static_cast<int>(m_rowDefinitions[1].bounds.size()) : 0;
+    }
+
+    bool OpenTable()
+    {
+        const int level = static_cast<int>(m_tables.size()) + 1;
+        const int columns = std::max(1, DefinedCells(level));
+        if (m_tablesMade >= kMaxTables || !Budget(columns)) {
+            StopTables();
+            return false;
+        }
+        ++m_tablesMade;
+        FlushRun();
+        QTextTable* table = m_cursor.insertTable(1, columns);
+        ++m_place;
+        ReadTable read;
+        read.table = table;
+        read.entered = true;
+        m_tables.push_back(std::move(read));
+        m_pendingBreak = false;
+        m_runsInBlock = 0;
+        return true;
+    }
+
+    // The cursor goes on after the table, in the paragraph Qt puts there.
+    void CloseTable()
+    {
+        FlushRun();
+        ReadTable& open = m_tables.back();
+        QTextTable& table = *open.table;
+        const int used = open.row + (open.entered || open.column > 0 ? 1 : 0);
+        if (open.rows > used)
+            RemoveRows(table, used, open.rows - used);
+        QTextTableFormat format = table.format();
+        if (open.gap >= 0)
+            format.setCellPadding(TwipsToPixels(open.gap));
+        // Columns no row gave a width to get the writer's.
+        const int share = DefaultColumnTwips(static_cast<int>(m_tables.size()), table.columns());
+        QList<QTextLength> widths;
+        for (int i = 0; i < table.columns(); ++i) {
+            const int twips = std::size_t(i) < open.widths.size() && open.widths[std::size_t(i)] > 0
+                ? open.widths[std::size_t(i)]
+                : share;
+            widths.append(QTextLength(QTextLength::FixedLength, TwipsToPixels(twips)));
+        }
+        format.setColumnWidthConstraints(widths);
+        table.setFormat(format);
+        m_cursor.setPosition(table.lastPosition() + 1);
+        ++m_place;
+        m_pendingBreak = false;
+        m_runsInBlock = 0;
+        m_tables.pop_back();
+    }
+
+    // Qt gives the last paragraph before removed rows the paragraph format
+    // of the first removed cell's: it is set again.
+    void RemoveRows(QTextTable& table, int from, int count)
+    {
+        QTextCursor last(m_cursor);
+        last.setPosition(table.cellAt(from - 1, table.columns() - 1).lastPosition());
+        QTextBlockFormat format = last.blockFormat();
+        format.clearProperty(QTextFormat::ObjectIndex);
+        // Its list is gone too if it was the only item.
+        const QPointer<QTextList> list = last.block().textList();
+        const QTextListFormat listFormat = list ? list->format() : QTextListFormat();
+        const bool listed = list != nullptr;
+        table.removeRows(from, count);
+        last.setPosition(table.cellAt(from - 1, table.columns() - 1).lastPosition());
+        last.setBlockFormat(format);
+        if (listed && last.block().textList() == nullptr) {
+            if (list)
+                list->add(last.block());
+            else if (QTextList* made = last.createList(listFormat); m_list == nullptr)
+                m_list = made;
+        }
+    }
+
+    bool Budget(qint64 cells)
+    {
+        if (m_tableCells + cells > kMaxTableCells)
+            return false;
+        m_tableCells += cells;
+        return true;
+    }
+
+    // Past a limit, the rest of the file's tables are text.
+    void StopTables()
+    {
+        m_tablesOff = true;
+        while (!m_tables.empty())
+            CloseTable();
+    }
+
+    // How many \row (or \nestrow) words the rest of the input holds, found
+    // once by their letters alone: at least as many as rows still to come.
+    int RowEndsAhead(bool nested)
+    {
+        if (!m_rowEndsFound) {
+            m_rowEndsFound = true;
+            const QByteArrayView input(m_begin, m_end - m_begin);
+            for (qsizetype at = input.indexOf("\\"); at >= 0; at = input.indexOf('\\', at + 1)) {
+                const QByteArrayView rest = input.sliced(at + 1);
+                const bool nest = rest.startsWith("nestrow");
+                if (!nest && !rest.startsWith("row"))
+                    continue;
+                const qsizetype end = at + 1 + (nest ? 7 : 3);
+                if (end < input.size() && IsLetter(input[end]))
+                    continue;
+                (nest ? m_nestRowEnds : m_rowEnds).push_back(end);
+            }
+        }
+        const std::vector<qsizetype>& ends = nested ? m_nestRowEnds : m_rowEnds;
+        const auto next = std::upper_bound(ends.begin(), ends.end(), m_p - m_begin);
+        return static_cast<int>(std::min<std::ptrdiff_t>(ends.end() - next, 1 << 20));
     }
 
     // --- text ---------------------------------------------------------------
@@ -2016,6 +2383,8 @@ private:
     void BeginText()
     {
         ++m_made;
+        if (!m_settled)
+            Settle();
         if (m_pendingBreak) {
             FlushRun();
             m_cursor.insertBlock(QTextBlockFormat(), Format(m_state.chars));
@@ -2110,15 +2479,25 @@ private:
     // The last \par closes the last paragraph; only text after it opens another.
     void Par()
     {
+        EndParagraph();
+        m_pendingBreak = true;
+    }
+
+    // Ends the paragraph being read where it goes, made if no text made it.
+    void EndParagraph()
+    {
         ++m_made;
         FlushRun();
+        if (!m_settled)
+            Settle();
         if (m_pendingBreak) {
             m_cursor.insertBlock(QTextBlockFormat(), Format(m_state.chars));
             m_runsInBlock = 0;
         } else if (m_cursor.block().length() == 1)
             m_cursor.setBlockCharFormat(Format(m_state.chars));
         FinishParagraph();
-        m_pendingBreak = true;
+        m_pendingBreak = false;
+        m_settled = false;
     }
 
     void FinishParagraph()
@@ -2329,6 +2708,7 @@ private:
         root->setFrameFormat(format);
     }
 
+    const char* m_begin;
     const char* m_p;
     const char* m_end;
     QTextCursor m_cursor;
@@ -2385,10 +2765,11 @@ private:
     int m_numberingDepth = 0;
     std::vector<QTextListFormat> m_lists { QTextListFormat() };
     std::map<std::array<int, 3>, int> m_listIndex;
-    QTextList* m_list = nullptr; // the list of the last list item
+    QPointer<QTextList> m_list; // the list of the last list item
     struct WordList {
-        QTextList* list = nullptr;
+        QPointer<QTextList> list;
         int kind = 0;
+        int place = 0;
     };
     std::map<std::pair<int, int>, WordList> m_wordLists; // by \ls and level
     struct ListLevel {
@@ -2425,6 +2806,7 @@ private:
     int m_listsMade = 0;
     int m_listKind = 0;
     int m_listBlock = -1;
+    int m_listPlace = 0;
     struct Fallback {
         int block = -1;
         int start = -1;
@@ -2455,6 +2837,18 @@ private:
     std::unordered_map<CharProps, QTextCharFormat, CharPropsHash> m_formats;
     CharProps m_lastProps;
     const QTextCharFormat* m_lastFormat = nullptr;
+
+    // Per nesting level, the last row defined.
+    std::array<RowDefinition, kMaxNesting + 1> m_rowDefinitions {};
+    std::vector<ReadTable> m_tables; // the tables the cursor is in, outermost first
+    bool m_settled = false; // the paragraph being read has its place
+    int m_place = 0; // counts the cursor's moves into and out of cells
+    bool m_tablesOff = false;
+    int m_tablesMade = 0;
+    qint64 m_tableCells = 0;
+    bool m_rowEndsFound = false;
+    std::vector<qsizetype> m_rowEnds; // where each \row word ends in the input
+    std::vector<qsizetype> m_nestRowEnds;
 };
 
 bool IsRtf(QByteArrayView bytes)

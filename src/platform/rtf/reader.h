@@ -46,6 +46,15 @@ enum class Kept { Footnote, Annotation, Object, Shape, Picture };
 // The short name a kept group is shown by: "dipnot", "açıklama", "nesne",
 // "şekil", "resim".
 QString KeptLabel(Kept kind);
+// The width in twips of a column no row gives one to: an even share of a
+// page's text width, or of half as much per level of nesting. Reader and
+// writer agree on it, so such a table reads back the same.
+inline int DefaultColumnTwips(int nesting, int columns)
+{
+    constexpr int kPageTwips = 9000;
+    return (kPageTwips >> (nesting > 1 ? (nesting < 8 ? nesting - 1 : 7) : 0))
+        / (columns > 0 ? columns : 1);
+}
 
 // Replaces the content of `doc` with the RTF document in `bytes`. Returns
 // false, leaving `doc` untouched, when the bytes are not RTF (they do not

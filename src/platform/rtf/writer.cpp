@@ -16,6 +16,7 @@
 #include <QTextFragment>
 #include <QTextFrame>
 #include <QTextList>
+#include <QTextTable>
 
 #include <cmath>
 #include <unordered_map>
@@ -25,6 +26,7 @@ namespace rtf {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
+constexpr char kParagraphEnd[] = "\\par\r\n";
 
 void AppendNumber(QByteArray& out, int value)
 {
@@ -188,8 +190,8 @@ public:
         // An empty document writes no paragraph, unless it has a format to keep.
         const bool empty = m_doc.blockCount() == 1 && last.length() == 1
             && last.blockFormat().properties().isEmpty();
-        for (QTextBlock block = m_doc.begin(); !empty && block.isValid(); block = block.next())
-            WriteBlock(body, block);
+        if (!empty)
+            WriteFrame(body, *m_doc.rootFrame(), 0);
 
         QByteArray out;
         out.reserve(body.size() + 512);
@@ -238,12 +240,124 @@ public:
 
 private:
     static bool IsInfo(const QByteArray& group) { return group.startsWith("{\\info"); }
+    // The paragraphs and tables of a frame, in a table's cell `level` deep
+    // (0: the document's body).
+    void WriteFrame(QByteArray& out, const QTextFrame& frame, int level)
+    {
+        WriteItems(out, frame.begin(), level, kParagraphEnd);
+    }
+
+    // Items from `it` on; the last paragraph ends with `end`, the others
+    // with \par.
+    void WriteItems(QByteArray& out, QTextFrame::iterator it, int level, const char* end)
+    {
+        for (; !it.atEnd(); ++it) {
+            if (QTextFrame* child = it.currentFrame()) {
+                if (auto* table = qobject_cast<QTextTable*>(child))
+                    WriteTable(out, *table, level + 1);
+                else
+                    WriteFrame(out, *child, level);
+                continue;
+            }
+            QTextFrame::iterator next = it;
+            ++next;
+            WriteBlock(out, it.currentBlock(), level, next.atEnd() ? end : kParagraphEnd);
+        }
+    }
+
+    // A table as Word writes one: each row's definition, then its cells'
+    // paragraphs. A nested row's definition comes after its cells, in a group
+    // that readers without nested tables skip; for them a tab parts the
+    // nested cells and a paragraph end the nested rows.
+    void WriteTable(QByteArray& out, const QTextTable& table, int level)
+    {
+        const QTextTableFormat format = table.format();
+        const int gap = format.hasProperty(QTextFormat::TableCellPadding)
+            ? PixelsToTwips(format.cellPadding())
+            : 108;
+        const std::vector<int> widths = ColumnWidths(table, level);
+        const char* const cellEnd = level > 1 ? "\\nestcell{\\nonesttables\\tab}" : "\\cell";
+        for (int r = 0; r < table.rows(); ++r) {
+            QByteArray row = "\\trowd";
+            AppendWord(row, "\\trgaph", gap);
+            AppendWord(row, "\\trleft", -gap);
+            int right = -gap;
+            for (int c = 0; c < table.columns();) {
+                const QTextTableCell cell = table.cellAt(r, c);
+                const int span = std::max(1, cell.columnSpan());
+                if (cell.row() != r)
+                    row.append("\\clvmrg");
+                else if (cell.rowSpan() > 1)
+                    row.append("\\clvmgf");
+                for (int k = c; k < c + span && k < table.columns(); ++k)
+                    right += widths[static_cast<std::size_t>(k)];
+                AppendWord(row, "\\cellx", right);
+                c += span;
+            }
+            if (level == 1)
+                out.append(row).append("\r\n");
+            for (int c = 0; c < table.columns();) {
+                const QTextTableCell cell = table.cellAt(r, c);
+                if (cell.row() == r) {
+                    WriteItems(out, cell.begin(), level, cellEnd);
+                } else {
+                    // Covered by the cell above: an empty cell merged into it.
+                    out.append(PlainParagraph(level)).append(cellEnd);
+                }
+                c += std::max(1, cell.columnSpan());
+            }
+            if (level == 1)
+                out.append("\\row\r\n");
+            else
+                out.append("{\\*\\nesttableprops")
+                    .append(row)
+                    .append("\\nestrow}{\\nonesttables\\par}\r\n");
+        }
+    }
+
+    // Each column's width in twips: as its constraint gives it, or an even
+    // share of a page's width (or of the cell's) for columns without one.
+    static std::vector<int> ColumnWidths(const QTextTable& table, int level)
+    {
+        constexpr int kPageWidth = 9000;
+        const int columns = std::max(1, table.columns());
+        const QList<QTextLength> constraints = table.format().columnWidthConstraints();
+        const int share = DefaultColumnTwips(level, columns);
+        std::vector<int> widths(static_cast<std::size_t>(columns), share);
+        for (int c = 0; c < columns && c < constraints.size(); ++c) {
+            const QTextLength& length = constraints[c];
+            if (length.type() == QTextLength::FixedLength)
+                widths[static_cast<std::size_t>(c)] = PixelsToTwips(length.rawValue());
+            else if (length.type() == QTextLength::PercentageLength)
+                widths[static_cast<std::size_t>(c)] = static_cast<int>(
+                    std::lround(kPageWidth * std::clamp(length.rawValue(), 0.0, 100.0) / 100));
+            widths[static_cast<std::size_t>(c)]
+                = std::clamp(widths[static_cast<std::size_t>(c)], 1, 31680);
+        }
+        return widths;
+    }
+
+    // The words that put a paragraph in a cell `level` deep.
+    static QByteArray PlainParagraph(int level)
+    {
+        QByteArray words = "\\pard";
+        AppendTableWords(words, level);
+        return words;
+    }
+    static void AppendTableWords(QByteArray& out, int level)
+    {
+        if (level > 0)
+            out.append("\\intbl");
+        if (level > 1)
+            AppendWord(out, "\\itap", level);
+    }
 
     // The pieces of a long paragraph make one paragraph.
-    void WriteBlock(QByteArray& out, const QTextBlock& block)
+    void WriteBlock(QByteArray& out, const QTextBlock& block, int level, const char* end)
     {
         if (!pieces::Continues(block)) {
             out.append(ParagraphAt(block));
+            AppendTableWords(out, level);
             if (const QTextList* list = block.textList())
                 WriteListItem(out, *list, block);
             m_lastStyle.clear();
@@ -303,7 +417,7 @@ private:
         if (!wroteText && m_lastStyle.isEmpty())
             out.append(StyleAt(block));
         if (!pieces::Continues(block.next()))
-            out.append("\\par\r\n");
+            out.append(end);
     }
 
     // A list item as the old control writes one: its indent, its number or
