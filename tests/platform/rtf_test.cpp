@@ -1176,6 +1176,13 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfTables,
         TableCase { "RowWithoutDefinition", "{\\rtf1 x\\par\\intbl a\\cell b\\cell\\row\\pard c}",
             { QStringLiteral("x"), QStringLiteral("1:0:0 a"), QStringLiteral("1:0:1 b"),
                 QStringLiteral("c") } },
+        // Some writers define the row and leave \\intbl out, even after a
+        // \\pard; the row's end ends the table.
+        TableCase { "RowWithoutIntbl",
+            "{\\rtf1 x\\par\\trowd\\cellx500\\cellx900 a\\cell\\pard b\\par c\\cell\\row\\pard "
+            "d\\par}",
+            { QStringLiteral("x"), QStringLiteral("1:0:0 a"), QStringLiteral("1:0:1 b"),
+                QStringLiteral("1:0:1 c"), QStringLiteral("d") } },
         // As the old control ends a file: no paragraph after the table.
         TableCase { "FileEndsInATable", "{\\rtf1\\trowd\\cellx500\\intbl a\\cell\\row}",
             { QString(), QStringLiteral("1:0:0 a"), QString() } },

@@ -150,6 +150,9 @@ struct ParaProps {
 // table nested N deep.
 struct TableProps {
     bool inTable = false;
+    // In a table only because a row was defined: some writers leave out
+    // \intbl, and the row's end ends it.
+    bool byRow = false;
     int nesting = 0;
     // 0: the document's body; 1 a cell of an outermost table; and so on.
     int Level() const { return inTable ? std::max(1, nesting) : nesting; }
@@ -1427,7 +1430,8 @@ private:
             // A paragraph that names no style has the normal one.
             para = ParaProps {};
             ApplyStyle(1, 0, false);
-            m_state.table = TableProps {};
+            // A row defined without \intbl goes on to its end.
+            m_state.table = m_state.table.byRow ? m_state.table : TableProps {};
             break;
         case Word::Ql:
             para.align = Qt::AlignLeft;
@@ -1782,6 +1786,7 @@ private:
         switch (known.word) {
         case Word::Intbl:
             table.inTable = on;
+            table.byRow = false;
             break;
         case Word::Itap:
             table.nesting = std::clamp(param, 0, kMaxNesting + 1);
@@ -1789,6 +1794,10 @@ private:
         case Word::Trowd:
             if (RowDefinition* row = DefinitionHere())
                 *row = RowDefinition {};
+            if (table.Level() == 0) {
+                table.inTable = true;
+                table.byRow = true;
+            }
             break;
         case Word::Cellx:
             if (RowDefinition* row = DefinitionHere();
@@ -1812,6 +1821,8 @@ private:
         case Word::Row:
             if (m_state.dest == Dest::Text)
                 EndRow(known.ch != 0);
+            if (table.byRow)
+                table = TableProps {};
             break;
         default:
             return false;
