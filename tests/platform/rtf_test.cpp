@@ -1,8 +1,10 @@
 #include "platform/rtf/reader.h"
 #include "platform/rtf/writer.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -799,6 +801,31 @@ TEST(RtfReader, ParagraphsWithoutAStyleHaveTheNormalOne)
         aligns << (block.blockFormat().alignment() & Qt::AlignHorizontal_Mask);
     EXPECT_EQ(
         aligns, (QList<Qt::Alignment> { Qt::AlignJustify, Qt::AlignJustify, Qt::AlignHCenter }));
+}
+
+// A BMP given as a PNG, as some writers do, is shown and written back as
+// it came; an SVG given so is not looked into, and is kept as read.
+TEST(RtfReader, PicturesInAnotherCommonFormatAreShown)
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "BMP"));
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"3\"/>";
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read(
+        "{\\rtf1{\\pict\\pngblip " + bmp.toHex() + "}{\\pict\\pngblip " + svg.toHex() + "}}", doc));
+    const QStringList read = Describe(doc);
+    EXPECT_EQ(read,
+        (QStringList { QStringLiteral("P "),
+            QStringLiteral("  \"\uFFFC\" image=4x3 bytes=%1").arg(bmp.size()),
+            QStringLiteral("  \"\uFFFC\" kept=resim bytes=%1").arg(svg.size() * 2 + 16) }))
+        << read.join(u'\n').toStdString();
+    QTextDocument back;
+    ASSERT_TRUE(rtf::Read(rtf::Write(doc), back));
+    EXPECT_EQ(Describe(back), read);
 }
 
 // Font sizes stay within what the old control could show: 1 to 1638 points.

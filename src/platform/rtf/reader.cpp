@@ -1717,8 +1717,13 @@ private:
         if (picture.kind == 0 || picture.data.isEmpty())
             return keep();
         QBuffer buffer(&picture.data);
-        QImageReader image(&buffer, picture.kind == 1 ? "png" : "jpeg");
-        const QSize size = image.size();
+        buffer.open(QIODevice::ReadOnly);
+        // Taken by what the bytes are: some writers give a GIF or a BMP as a
+        // PNG. Nothing less common is looked into.
+        const QByteArray kind = QImageReader::imageFormat(&buffer);
+        QSize size;
+        if ((kind == "png" || kind == "jpeg" || kind == "gif" || kind == "bmp") && buffer.seek(0))
+            size = QImageReader(&buffer, kind).size();
         if (!size.isValid() || size.isEmpty()
             || qint64(size.width()) * size.height() > kMaxPicturePixels)
             return keep();
