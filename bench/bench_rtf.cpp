@@ -213,9 +213,8 @@ void SetPlainText(benchmark::State& state)
 }
 
 // Documents are read with undo off, as the editor reads them.
-void RtfRead(benchmark::State& state)
+void ReadEach(benchmark::State& state, const QByteArray& rtf)
 {
-    const QByteArray& rtf = InputFor(state).rtf;
     for (auto _ : state) {
         QTextDocument doc;
         doc.setUndoRedoEnabled(false);
@@ -224,6 +223,11 @@ void RtfRead(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * rtf.size());
     state.counters["MB"] = rtf.size() / 1e6;
+}
+
+void RtfRead(benchmark::State& state)
+{
+    ReadEach(state, InputFor(state).rtf);
 }
 
 void ReplayFloor(benchmark::State& state)
@@ -255,15 +259,7 @@ void ReplayFloor(benchmark::State& state)
 
 void RtfReadTable(benchmark::State& state)
 {
-    const QByteArray& rtf = Shared().table->rtf;
-    for (auto _ : state) {
-        QTextDocument doc;
-        doc.setUndoRedoEnabled(false);
-        rtf::Read(rtf, doc);
-        benchmark::DoNotOptimize(doc.blockCount());
-    }
-    state.SetBytesProcessed(state.iterations() * rtf.size());
-    state.counters["MB"] = rtf.size() / 1e6;
+    ReadEach(state, Shared().table->rtf);
 }
 
 void TableFloor(benchmark::State& state)
