@@ -346,7 +346,7 @@ struct WordInfo {
 
 // The known control words, looked up once per word in the file. Most words
 // have eight letters or fewer: their letters, packed into one integer, are
-// the key, so a lookup is a multiply and a compare or two in a table of 8 KB.
+// the key, so a lookup is a multiply and a compare or two in a table of 16 KB.
 class WordTable {
 public:
     explicit WordTable(const std::unordered_map<std::string_view, WordInfo>& words)
@@ -382,7 +382,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kMask = 511; // over four times the words known
+    static constexpr std::size_t kMask = 1023; // about four times the words known
 
     // The first eight letters or fewer, in memory order.
     static std::uint64_t Pack(const char* letters, std::size_t length, const char* end)
@@ -400,7 +400,7 @@ private:
     }
     static std::size_t SlotFor(std::uint64_t head, std::size_t length)
     {
-        return static_cast<std::size_t>(((head ^ length) * 0x9E3779B97F4A7C15ULL) >> 55) & kMask;
+        return static_cast<std::size_t>(((head ^ length) * 0x9E3779B97F4A7C15ULL) >> 54) & kMask;
     }
 
     struct Slot {
