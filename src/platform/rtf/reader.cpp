@@ -930,37 +930,7 @@ private:
                 m_p = p < m_end && *p == ' ' ? p + 1 : p;
                 return;
             }
-            bool hasParam = false;
-            bool negative = false;
-            long long value = 0;
-            if (p + 1 < m_end && *p == '-' && IsDigit(p[1])) {
-                negative = true;
-                ++p;
-            }
-            while (p < m_end && IsDigit(*p)) {
-                hasParam = true;
-                if (value <= std::numeric_limits<int>::max())
-                    value = value * 10 + (*p - '0');
-                ++p;
-            }
-            if (p < m_end && *p == ' ')
-                ++p;
-            m_p = p;
-            value = std::min<long long>(value, std::numeric_limits<int>::max());
-            const int param = static_cast<int>(negative ? -value : value);
-            if (known != nullptr && known->word == Word::Bin) {
-                // Raw bytes follow: a picture's, or nothing we show.
-                FlushHex();
-                const long long skip = std::max(0, param);
-                if (m_state.dest == Dest::Picture)
-                    m_picture.data.append(
-                        m_p, static_cast<qsizetype>(std::min<long long>(skip, m_end - m_p)));
-                m_p += std::min<long long>(skip, m_end - m_p);
-                if (m_skipChars > 0)
-                    --m_skipChars;
-                return;
-            }
-            ControlWord(known, hasParam, param);
+            ReadWord(known, p);
             return;
         }
         if (c == '\'') {
@@ -972,6 +942,44 @@ private:
         }
         ++m_p;
         ControlSymbol(c);
+    }
+
+    // A word the reader needs, or one in a state that needs it read: its
+    // parameter, then what it does. Apart from the scan above, which is
+    // what most words take.
+    [[gnu::noinline]] void ReadWord(const WordInfo* known, const char* p)
+    {
+        bool hasParam = false;
+        bool negative = false;
+        long long value = 0;
+        if (p + 1 < m_end && *p == '-' && IsDigit(p[1])) {
+            negative = true;
+            ++p;
+        }
+        while (p < m_end && IsDigit(*p)) {
+            hasParam = true;
+            if (value <= std::numeric_limits<int>::max())
+                value = value * 10 + (*p - '0');
+            ++p;
+        }
+        if (p < m_end && *p == ' ')
+            ++p;
+        m_p = p;
+        value = std::min<long long>(value, std::numeric_limits<int>::max());
+        const int param = static_cast<int>(negative ? -value : value);
+        if (known != nullptr && known->word == Word::Bin) {
+            // Raw bytes follow: a picture's, or nothing we show.
+            FlushHex();
+            const long long skip = std::max(0, param);
+            if (m_state.dest == Dest::Picture)
+                m_picture.data.append(
+                    m_p, static_cast<qsizetype>(std::min<long long>(skip, m_end - m_p)));
+            m_p += std::min<long long>(skip, m_end - m_p);
+            if (m_skipChars > 0)
+                --m_skipChars;
+            return;
+        }
+        ControlWord(known, hasParam, param);
     }
 
     void ControlSymbol(char c)
