@@ -45,7 +45,6 @@ constexpr int kMaxRunsPerParagraph = 10000;
 constexpr int kDefaultHalfPoints = 24;
 // Paragraph lengths: 22 inches, past any page; tab stops per paragraph, and
 // different sets of them per document.
-constexpr int kMaxTwips = 31680;
 constexpr std::size_t kMaxTabs = 64;
 constexpr std::size_t kMaxTabSets = 4096;
 // A field's code ("HYPERLINK \"…\""), and the different link targets kept.
@@ -551,12 +550,6 @@ const WordTable& Words()
             { "ls", { Word::Ls } },
             { "ilvl", { Word::Ilvl } },
             { "stylesheet", { Word::StyleSheet } },
-            { "pnlvlblt", { Word::PnKind, char16_t(-QTextListFormat::ListDisc) } },
-            { "pndec", { Word::PnKind, char16_t(-QTextListFormat::ListDecimal) } },
-            { "pnucltr", { Word::PnKind, char16_t(-QTextListFormat::ListUpperAlpha) } },
-            { "pnlcltr", { Word::PnKind, char16_t(-QTextListFormat::ListLowerAlpha) } },
-            { "pnucrm", { Word::PnKind, char16_t(-QTextListFormat::ListUpperRoman) } },
-            { "pnlcrm", { Word::PnKind, char16_t(-QTextListFormat::ListLowerRoman) } },
             { "pnstart", { Word::PnStart } },
             { "pnlvl", { Word::PnLevel } },
             { "pngblip", { Word::PictKind, 1 } },
@@ -597,6 +590,8 @@ const WordTable& Words()
             { "ulth", QTextCharFormat::SingleUnderline },
             { "ulw", QTextCharFormat::SingleUnderline },
         };
+        for (const ListStyleCodes& codes : kListStyles)
+            w.emplace(codes.pnWord, WordInfo { Word::PnKind, char16_t(-codes.style) });
         for (const auto& [ul, style] : underlines)
             w.emplace(ul, WordInfo { Word::Ul, static_cast<char16_t>(style) });
         // Destinations whose content is not document text.
@@ -1126,22 +1121,13 @@ private:
     // Word's number formats (\levelnfc) as Qt's list styles; 0: no number.
     static int StyleForNumberFormat(int format)
     {
-        switch (format) {
-        case 1:
-            return QTextListFormat::ListUpperRoman;
-        case 2:
-            return QTextListFormat::ListLowerRoman;
-        case 3:
-            return QTextListFormat::ListUpperAlpha;
-        case 4:
-            return QTextListFormat::ListLowerAlpha;
-        case 23:
-            return QTextListFormat::ListDisc;
-        case 255:
+        if (format == 255)
             return 0;
-        default:
-            return QTextListFormat::ListDecimal; // and the other scripts' digits
+        for (const ListStyleCodes& codes : kListStyles) {
+            if (codes.numberFormat == format)
+                return codes.style;
         }
+        return QTextListFormat::ListDecimal; // and the other scripts' digits
     }
 
     // The list kind a paragraph's \ls and \ilvl stand for, as an index into

@@ -3,6 +3,9 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QTextFormat>
+#include <QTextListFormat>
+
+#include <array>
 
 class QTextDocument;
 
@@ -49,12 +52,31 @@ QString KeptLabel(Kept kind);
 // The width in twips of a column no row gives one to: an even share of a
 // page's text width, or of half as much per level of nesting. Reader and
 // writer agree on it, so such a table reads back the same.
+// A page's text width, and the longest length a paragraph or cell may have.
+inline constexpr int kPageTwips = 9000;
+inline constexpr int kMaxTwips = 31680;
+
 inline int DefaultColumnTwips(int nesting, int columns)
 {
-    constexpr int kPageTwips = 9000;
     return (kPageTwips >> (nesting > 1 ? (nesting < 8 ? nesting - 1 : 7) : 0))
         / (columns > 0 ? columns : 1);
 }
+
+// The list styles RTF names: the old control's numbering word (\pn…) and
+// Word's number format (\levelnfc) for each. Bullets come first.
+struct ListStyleCodes {
+    QTextListFormat::Style style;
+    const char* pnWord;
+    int numberFormat;
+};
+inline constexpr std::array<ListStyleCodes, 6> kListStyles { {
+    { QTextListFormat::ListDisc, "pnlvlblt", 23 },
+    { QTextListFormat::ListDecimal, "pndec", 0 },
+    { QTextListFormat::ListUpperRoman, "pnucrm", 1 },
+    { QTextListFormat::ListLowerRoman, "pnlcrm", 2 },
+    { QTextListFormat::ListUpperAlpha, "pnucltr", 3 },
+    { QTextListFormat::ListLowerAlpha, "pnlcltr", 4 },
+} };
 
 // Replaces the content of `doc` with the RTF document in `bytes`. Returns
 // false, leaving `doc` untouched, when the bytes are not RTF (they do not

@@ -319,7 +319,6 @@ private:
     // share of a page's width (or of the cell's) for columns without one.
     static std::vector<int> ColumnWidths(const QTextTable& table, int level)
     {
-        constexpr int kPageWidth = 9000;
         const int columns = std::max(1, table.columns());
         const QList<QTextLength> constraints = table.format().columnWidthConstraints();
         const int share = DefaultColumnTwips(level, columns);
@@ -330,9 +329,9 @@ private:
                 widths[static_cast<std::size_t>(c)] = PixelsToTwips(length.rawValue());
             else if (length.type() == QTextLength::PercentageLength)
                 widths[static_cast<std::size_t>(c)] = static_cast<int>(
-                    std::lround(kPageWidth * std::clamp(length.rawValue(), 0.0, 100.0) / 100));
+                    std::lround(kPageTwips * std::clamp(length.rawValue(), 0.0, 100.0) / 100));
             widths[static_cast<std::size_t>(c)]
-                = std::clamp(widths[static_cast<std::size_t>(c)], 1, 31680);
+                = std::clamp(widths[static_cast<std::size_t>(c)], 1, kMaxTwips);
         }
         return widths;
     }
@@ -431,7 +430,8 @@ private:
         AppendWord(out, "\\fi", -360);
         AppendWord(out, "\\li", 360 * (level + 1));
         const QTextListFormat::Style style = format.style();
-        const bool bullet = IsBullet(style);
+        const ListStyleCodes& codes = CodesOf(style);
+        const bool bullet = codes.style == QTextListFormat::ListDisc;
         out.append("{\\pntext ");
         if (bullet) {
             out.append("\\'95");
@@ -440,27 +440,8 @@ private:
             const int start = format.intProperty(kListStart);
             AppendEscaped(out, ItemText(style, list.itemNumber(block) + (start > 0 ? start : 1)));
         }
-        out.append("\\tab}{\\*\\pn");
-        switch (style) {
-        case QTextListFormat::ListDecimal:
-            out.append("\\pnlvlbody\\pndec");
-            break;
-        case QTextListFormat::ListLowerAlpha:
-            out.append("\\pnlvlbody\\pnlcltr");
-            break;
-        case QTextListFormat::ListUpperAlpha:
-            out.append("\\pnlvlbody\\pnucltr");
-            break;
-        case QTextListFormat::ListLowerRoman:
-            out.append("\\pnlvlbody\\pnlcrm");
-            break;
-        case QTextListFormat::ListUpperRoman:
-            out.append("\\pnlvlbody\\pnucrm");
-            break;
-        default:
-            out.append("\\pnlvlblt");
-            break;
-        }
+        out.append(bullet ? "\\tab}{\\*\\pn\\" : "\\tab}{\\*\\pn\\pnlvlbody\\")
+            .append(codes.pnWord);
         if (level > 1)
             AppendWord(out, "\\pnlvl", level);
         if (!bullet && format.hasProperty(kListStart))
@@ -473,11 +454,14 @@ private:
         AppendWord(out, "\\ilvl", level - 1);
     }
 
-    static bool IsBullet(QTextListFormat::Style style)
+    // How RTF names a list style; styles it has no name for are bullets.
+    static const ListStyleCodes& CodesOf(QTextListFormat::Style style)
     {
-        return style != QTextListFormat::ListDecimal && style != QTextListFormat::ListLowerAlpha
-            && style != QTextListFormat::ListUpperAlpha && style != QTextListFormat::ListLowerRoman
-            && style != QTextListFormat::ListUpperRoman;
+        for (const ListStyleCodes& codes : kListStyles) {
+            if (codes.style == style)
+                return codes;
+        }
+        return kListStyles.front();
     }
 
     // Each list of the document is a list of Word's, its items on the level
@@ -489,28 +473,10 @@ private:
         out.append("{\\*\\listtable");
         for (std::size_t i = 0; i < m_listFormats.size(); ++i) {
             const QTextListFormat& format = m_listFormats[i];
-            const QTextListFormat::Style style = format.style();
+            const ListStyleCodes& codes = CodesOf(format.style());
+            const bool bullet = codes.style == QTextListFormat::ListDisc;
+            const int nfc = codes.numberFormat;
             const int levels = std::clamp(format.indent(), 1, 9);
-            int nfc = 23;
-            switch (style) {
-            case QTextListFormat::ListDecimal:
-                nfc = 0;
-                break;
-            case QTextListFormat::ListUpperRoman:
-                nfc = 1;
-                break;
-            case QTextListFormat::ListLowerRoman:
-                nfc = 2;
-                break;
-            case QTextListFormat::ListUpperAlpha:
-                nfc = 3;
-                break;
-            case QTextListFormat::ListLowerAlpha:
-                nfc = 4;
-                break;
-            default:
-                break;
-            }
             out.append("\r\n{\\list\\listtemplateid");
             AppendNumber(out, int(i) + 1);
             for (int level = 0; level < levels; ++level) {
@@ -518,10 +484,8 @@ private:
                 AppendWord(out, "\\levelnfcn", nfc);
                 const int start = format.intProperty(kListStart);
                 AppendWord(out, "\\leveljc0\\levelfollow0\\levelstartat",
-                    level == levels - 1 && !IsBullet(style) && format.hasProperty(kListStart)
-                        ? start
-                        : 1);
-                if (nfc == 23) {
+                    level == levels - 1 && !bullet && format.hasProperty(kListStart) ? start : 1);
+                if (bullet) {
                     out.append("{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}");
                 } else {
                     out.append("{\\leveltext\\'02\\'");
