@@ -45,6 +45,34 @@ bool SameTail(const QString& a, const QString& b, qsizetype count)
         == right.mid(std::max<qsizetype>(0, right.size() - count));
 }
 
+const QChar kEllipsis(0x2026);
+
+// The first `count` characters of `text`, never half a surrogate pair.
+qsizetype Head(const QString& text, qsizetype count)
+{
+    return count > 0 && text.at(count - 1).isHighSurrogate() ? count - 1 : count;
+}
+qsizetype Tail(const QString& text, qsizetype count)
+{
+    return count > 0 && text.at(text.size() - count).isLowSurrogate() ? count - 1 : count;
+}
+
+QString CutInTheMiddle(const QString& text, qsizetype longest)
+{
+    if (text.size() <= longest)
+        return text;
+    const qsizetype head = Head(text, (longest - 1) / 2);
+    const qsizetype tail = Tail(text, longest - 1 - (longest - 1) / 2);
+    return text.left(head) + kEllipsis + text.right(tail);
+}
+
+QString CutAtTheStart(const QString& text, qsizetype longest)
+{
+    if (text.size() <= longest)
+        return text;
+    return kEllipsis + text.right(Tail(text, longest - 1));
+}
+
 } // namespace
 
 QString RecentKey(const QString& path)
@@ -106,10 +134,13 @@ void RecentFiles::Load(const QSettings& settings)
 
 void RecentFiles::Save(QSettings& settings) const
 {
-    settings.setValue(kKey, m_paths);
+    if (m_paths.isEmpty())
+        settings.remove(kKey);
+    else
+        settings.setValue(kKey, m_paths);
 }
 
-QStringList RecentCaptions(const QStringList& paths)
+QStringList RecentCaptions(const QStringList& paths, qsizetype longest)
 {
     QStringList names;
     QStringList folders;
@@ -118,7 +149,9 @@ QStringList RecentCaptions(const QStringList& paths)
         names << info.fileName();
         folders << QDir::cleanPath(info.path());
     }
-    QStringList captions = names;
+    QStringList captions;
+    for (const QString& name : std::as_const(names))
+        captions << CutInTheMiddle(name, longest);
     for (qsizetype i = 0; i < paths.size(); ++i) {
         QList<qsizetype> alike;
         for (qsizetype j = 0; j < paths.size(); ++j) {
@@ -138,7 +171,8 @@ QStringList RecentCaptions(const QStringList& paths)
             if (unique)
                 break;
         }
-        captions[i] = QStringLiteral("%1 (%2)").arg(names[i], FolderTail(folders[i], count));
+        captions[i] = QStringLiteral("%1 (%2)").arg(
+            captions[i], CutAtTheStart(FolderTail(folders[i], count), longest));
     }
     return captions;
 }

@@ -37,5 +37,7 @@ private:
 QString RecentKey(const QString& path);
 
 // The names a menu shows for `paths`: each file's name, followed by as much
-// of its folder as tells it from other entries of the same name.
-QStringList RecentCaptions(const QStringList& paths);
+// of its folder as tells it from other entries of the same name. Each of
+// the two is cut to `longest` characters: the name in its middle, so that
+// its ending shows, the folder at its start, so that its nearest part shows.
+QStringList RecentCaptions(const QStringList& paths, qsizetype longest = 40);

@@ -10,23 +10,6 @@
 
 namespace {
 
-// File names may be 255 characters long; the menu stays readable.
-constexpr qsizetype kLongestCaption = 60;
-
-QString Shortened(const QString& caption)
-{
-    if (caption.size() <= kLongestCaption)
-        return caption;
-    qsizetype head = kLongestCaption / 2;
-    qsizetype tail = kLongestCaption - head - 1;
-    // Never between the two halves of a surrogate pair.
-    if (caption.at(head - 1).isHighSurrogate())
-        --head;
-    if (caption.at(caption.size() - tail).isLowSurrogate())
-        --tail;
-    return caption.left(head) + QChar(0x2026) + caption.right(tail);
-}
-
 void Fill(QMenu* menu, QWidget* owner, const std::function<void(const QString&)>& open)
 {
     // The item chosen may still be emitting when the list changes.
@@ -37,7 +20,7 @@ void Fill(QMenu* menu, QWidget* owner, const std::function<void(const QString&)>
     const QStringList& paths = RecentFilesStore::Shared().Paths();
     const QStringList captions = RecentCaptions(paths);
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        QString caption = Shortened(captions[i]);
+        QString caption = captions[i];
         caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(caption));
         item->setObjectName(QStringLiteral("RecentFile%1").arg(i + 1));

@@ -215,13 +215,15 @@ struct CaptionCase {
     const char* name;
     std::vector<const char*> paths;
     std::vector<const char*> captions;
+    qsizetype longest = 40;
 };
 
 class Captions : public ::testing::TestWithParam<CaptionCase> { };
 
 TEST_P(Captions, TellFilesOfOneNameApart)
 {
-    EXPECT_EQ(RecentCaptions(Strings(GetParam().paths)), Strings(GetParam().captions));
+    EXPECT_EQ(RecentCaptions(Strings(GetParam().paths), GetParam().longest),
+        Strings(GetParam().captions));
 }
 
 INSTANTIATE_TEST_SUITE_P(RecentFiles, Captions,
@@ -235,6 +237,12 @@ INSTANTIATE_TEST_SUITE_P(RecentFiles, Captions,
             { "not.txt (a/belge)", "not.txt (b/belge)", "not.txt (x)" } },
         CaptionCase {
             "TheRootFolder", { "/not.txt", "/ev/not.txt" }, { "not.txt (/)", "not.txt (/ev)" } },
+        CaptionCase { "LongNamesAndFoldersAreCutApart",
+            { "/ev/aaaaaaaaaa/bbbbbbbbbb/uzun-bir-dosya-adi.txt",
+                "/ev/cccccccccc/bbbbbbbbbb/uzun-bir-dosya-adi.txt" },
+            { "uzun-b…di.txt (…a/bbbbbbbbbb)", "uzun-b…di.txt (…c/bbbbbbbbbb)" }, 13 },
+        CaptionCase { "NoHalfOfASurrogatePairAtTheEnd", { "/ev/😀😀😀😀😀😀😀😀.txt" }, { "😀😀….txt" }, 10 },
+        CaptionCase { "NoHalfOfASurrogatePairAtTheStart", { "/ev/😀😀😀😀😀😀😀😀.txt" }, { "😀….txt" }, 8 },
         CaptionCase { "ANestedFolderOfTheOther", { "/ev/not.txt", "/x/ev/not.txt" },
             { "not.txt (/ev)", "not.txt (/x/ev)" } }),
     [](const auto& info) { return std::string(info.param.name); });
