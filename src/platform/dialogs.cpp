@@ -21,6 +21,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolBar>
 #include <QTreeView>
 
 #include <fcntl.h>
@@ -309,8 +310,13 @@ public:
         // The pages are painted from inside the dialog's event loop.
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
             [&dialog, &paint](QPrinter* target) { Guard(&dialog, [&] { paint(*target); }); });
+        // Wide enough for its whole tool bar, with a large font too.
+        QSize size(800, 900);
+        if (const auto* bar = dialog.findChild<QToolBar*>())
+            size.setWidth(std::max(size.width(), bar->sizeHint().width() + 40));
         if (const QScreen* screen = dialog.screen())
-            dialog.resize(QSize(800, 900).boundedTo(screen->availableGeometry().size() * 9 / 10));
+            size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+        dialog.resize(size);
         return dialog.exec() == QDialog::Accepted;
     }
 };
