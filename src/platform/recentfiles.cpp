@@ -117,18 +117,17 @@ void RecentFiles::Load(const QSettings& settings)
         stored = value.toStringList();
     else if (value.typeId() == QMetaType::QString)
         stored = QStringList { value.toString() };
-    QStringList keys;
+    // Compared as written, without looking at the disk: a folder on a
+    // network that does not answer must not hold up the start. The list was
+    // written with one entry per file.
     for (const QString& path : std::as_const(stored)) {
         if (m_paths.size() >= kLimit)
             break;
         if (!Acceptable(path))
             continue;
         const QString entry = QDir::cleanPath(path);
-        const QString key = RecentKey(entry);
-        if (keys.contains(key))
-            continue;
-        keys << key;
-        m_paths << entry;
+        if (!m_paths.contains(entry))
+            m_paths << entry;
     }
 }
 
