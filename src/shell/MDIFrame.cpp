@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -53,6 +54,40 @@ QStringList LocalFiles(const QMimeData* mime)
             paths << url.toLocalFile();
     }
     return paths;
+}
+
+// Whether a saved geometry is one a person could have left: Qt restores a
+// cut or edited one as best it can, say as a window too small to use.
+// Only the layout this Qt writes is looked into; another it judges itself.
+bool Plausible(const QByteArray& saved)
+{
+    constexpr quint32 kMagic = 0x1D9D0CB;
+    constexpr quint16 kLayout = 3;
+    constexpr int kLeast = 100;
+    constexpr int kMost = 1 << 15;
+    QDataStream in(saved);
+    in.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    in >> magic >> major >> minor;
+    if (in.status() != QDataStream::Ok || magic != kMagic)
+        return false;
+    if (major != kLayout)
+        return true;
+    QRect frame;
+    QRect normal;
+    qint32 screen = 0;
+    quint8 maximised = 0;
+    quint8 fullScreen = 0;
+    qint32 screenWidth = 0;
+    QRect shown;
+    in >> frame >> normal >> screen >> maximised >> fullScreen >> screenWidth >> shown;
+    const auto sane = [](const QRect& r) {
+        return r.width() >= kLeast && r.height() >= kLeast / 2 && r.width() <= kMost
+            && r.height() <= kMost && std::abs(r.x()) <= kMost && std::abs(r.y()) <= kMost;
+    };
+    return in.status() == QDataStream::Ok && sane(frame) && sane(normal) && sane(shown);
 }
 
 // "Adsız" for the first untitled window, "Adsız 2", "Adsız 3"... for others
@@ -362,7 +397,7 @@ void TFrameForm::RememberGeometry()
     // Qt moves a window restored off every screen back onto one, and
     // shrinks one larger than the screen now is.
     const QByteArray saved = UserSettings()->value(kGeometryKey).toByteArray();
-    if (!saved.isEmpty())
+    if (Plausible(saved))
         restoreGeometry(saved);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/recentmenu.h"
 #include "platform/settings.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
@@ -500,13 +501,77 @@ TEST_F(Geometry, ComesBackOnTheScreenThereIs)
     EXPECT_EQ(next.frame.size(), QSize(600, 400));
 }
 
-TEST_F(Geometry, GarbageInTheSettingsKeepsTheFirstStartSize)
+// What a person could not have left keeps the first start's size and place.
+QByteArray Blob(std::initializer_list<int> rects, int majorVersion = 3)
 {
-    UserSettings()->setValue(
-        QStringLiteral("MainWindow/geometry"), QByteArray("\x01\xd9\xd0\xcb bozuk"));
+    QByteArray blob;
+    QDataStream out(&blob, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_0);
+    out << quint32(0x1D9D0CB) << quint16(majorVersion) << quint16(0);
+    std::vector<int> v(rects);
+    const auto rect = [&](std::size_t at) {
+        out << QRect(QPoint(v[at], v[at + 1]), QPoint(v[at + 2], v[at + 3]));
+    };
+    rect(0);
+    rect(4);
+    // The width of the screen it was saved on: Qt takes nothing saved on
+    // one much wider or narrower.
+    out << qint32(0) << quint8(0) << quint8(0)
+        << qint32(QGuiApplication::primaryScreen()->geometry().width());
+    if (v.size() >= 12)
+        rect(8);
+    return blob;
+}
+
+struct StoredGeometryCase {
+    const char* name;
+    QByteArray (*blob)();
+};
+
+class StoredGeometry : public Geometry,
+                       public ::testing::WithParamInterface<StoredGeometryCase> { };
+
+TEST_P(StoredGeometry, KeepsTheFirstStartSize)
+{
+    UserSettings()->setValue(QStringLiteral("MainWindow/geometry"), GetParam().blob());
     Program p;
+    const QPoint centred = p.frame.pos();
     p.frame.RememberGeometry();
     EXPECT_EQ(p.frame.size(), QSize(473, 347));
+    EXPECT_EQ(p.frame.pos(), centred);
+}
+
+INSTANTIATE_TEST_SUITE_P(Geometry, StoredGeometry,
+    ::testing::Values(
+        StoredGeometryCase { "Garbage", [] { return QByteArray("\x01\xd9\xd0\xcb bozuk"); } },
+        StoredGeometryCase { "Cut",
+            [] {
+                return Blob({ 10, 10, 500, 400, 10, 30, 500, 400, 10, 30, 500, 400 }).left(30);
+            } },
+        StoredGeometryCase { "NoSize",
+            [] {
+                return Blob({ 10, 10, 10, 10, 10, 30, 10, 30, 10, 30, 10, 30 });
+            } },
+        StoredGeometryCase { "HugeCorners",
+            [] {
+                return Blob(
+                    { 0x7fffff00, 0x7fffff00, 0x7fffffff, 0x7fffffff, 0x7fffff00, 0x7fffff00,
+                        0x7fffffff, 0x7fffffff, 0x7fffff00, 0x7fffff00, 0x7fffffff, 0x7fffffff });
+            } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A geometry this program wrote, written again by hand, is taken: the check
+// above knows the layout Qt writes.
+TEST_F(Geometry, ALayoutWrittenByHandIsTaken)
+{
+    UserSettings()->setValue(QStringLiteral("MainWindow/geometry"),
+        Blob({ 30, 40, 629, 479, 31, 60, 628, 478, 31, 60, 628, 478 }));
+    Program p;
+    p.frame.hide();
+    p.frame.RememberGeometry();
+    p.frame.show();
+    Settle();
+    EXPECT_EQ(p.frame.size(), QSize(598, 419));
 }
 
 } // namespace
