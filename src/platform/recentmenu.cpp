@@ -70,7 +70,7 @@ void RecentFilesStore::Store()
     if (m_persistent) {
         const std::unique_ptr<QSettings> settings = UserSettings();
         m_list.Save(*settings);
-        settings->sync();
+        SyncPrivately(*settings);
     }
     emit Changed();
 }

@@ -9,3 +9,7 @@ class QSettings;
 // named here rather than through the application's names, which other
 // parts of the program (the message boxes' titles) show.
 std::unique_ptr<QSettings> UserSettings();
+
+// Writes `settings` out, readable by the user alone: the recent files name
+// protected documents.
+void SyncPrivately(QSettings& settings);

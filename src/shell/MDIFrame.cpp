@@ -600,7 +600,7 @@ void TFrameForm::closeEvent(QCloseEvent* event)
     if (m_remembersGeometry) {
         const std::unique_ptr<QSettings> settings = UserSettings();
         settings->setValue(kGeometryKey, saveGeometry());
-        settings->sync();
+        SyncPrivately(*settings);
     }
     event->accept();
 }

@@ -265,8 +265,11 @@ TEST_F(Recent, KeptInTheUserSettings)
     RecentFiles read;
     read.Load(*UserSettings());
     EXPECT_EQ(read.Paths(), (QStringList { b, a }));
-    // The settings are a test's own, never the user's.
-    EXPECT_TRUE(UserSettings()->fileName().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+    // The settings are a test's own, never the user's; they name protected
+    // files, so no one else reads them.
+    const QString file = UserSettings()->fileName();
+    EXPECT_TRUE(file.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+    EXPECT_EQ(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther), 0);
 
     // Written by the program before: read at start.
     {
