@@ -484,14 +484,25 @@ TEST_F(Geometry, ComesBackAsItWasClosed)
     EXPECT_EQ(maximised.frame.normalGeometry(), was);
 }
 
-// Saved on a larger screen than there is now: it comes back onto this one.
-TEST_F(Geometry, ComesBackOnTheScreenThereIs)
+// Saved where the screen now is not, wholly or in part (a screen that was
+// larger, a second screen gone): the whole window comes back onto the screen,
+// as large as it was where there is room.
+struct OffScreenCase {
+    const char* name;
+    QRect (*saved)(const QRect& screen);
+    bool asWideAsTheScreen; // else as large as saved
+};
+
+class OffTheScreen : public Geometry, public ::testing::WithParamInterface<OffScreenCase> { };
+
+TEST_P(OffTheScreen, ComesBackWhole)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect saved = GetParam().saved(screen);
     {
         Program first;
         first.frame.RememberGeometry();
-        first.frame.setGeometry(screen.right() + 2000, screen.bottom() + 1500, 600, 400);
+        first.frame.setGeometry(saved);
         first.frame.close();
     }
     Program next;
@@ -499,10 +510,33 @@ TEST_F(Geometry, ComesBackOnTheScreenThereIs)
     next.frame.RememberGeometry();
     next.frame.show();
     Settle();
-    EXPECT_TRUE(screen.intersects(next.frame.frameGeometry()))
-        << next.frame.x() << ',' << next.frame.y();
-    EXPECT_EQ(next.frame.size(), QSize(600, 400));
+    EXPECT_TRUE(screen.contains(next.frame.frameGeometry()))
+        << next.frame.x() << ',' << next.frame.y() << ' ' << next.frame.width() << 'x'
+        << next.frame.height();
+    if (GetParam().asWideAsTheScreen) {
+        EXPECT_EQ(next.frame.frameGeometry().width(), screen.width());
+        EXPECT_EQ(next.frame.height(), saved.height());
+    } else {
+        EXPECT_EQ(next.frame.size(), saved.size());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Geometry, OffTheScreen,
+    ::testing::Values(
+        OffScreenCase { "FarBeyond",
+            [](const QRect& s) { return QRect(s.right() + 2000, s.bottom() + 1500, 600, 400); },
+            false },
+        OffScreenCase { "ACornerShowing",
+            [](const QRect& s) { return QRect(s.right() - 40, s.bottom() - 10, 600, 400); },
+            false },
+        OffScreenCase { "AboveAndLeft",
+            [](const QRect& s) { return QRect(s.left() - 500, s.top() - 300, 600, 400); }, false },
+        OffScreenCase { "LargerThanTheScreen",
+            [](const QRect& s) {
+                return QRect(s.left() + 100, s.top() + 50, s.width() + 300, 300);
+            },
+            true }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // What a person could not have left keeps the first start's size and place.
 QByteArray Blob(std::initializer_list<int> rects, int majorVersion = 3)
