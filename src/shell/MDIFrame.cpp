@@ -66,7 +66,8 @@ struct SavedGeometry {
     bool plausible = false;
     bool known = false;
     QRect frame; // the whole window, its title bar included
-    QRect normal; // its inside
+    QRect normal; // its inside when not maximised
+    QRect shown; // its inside as it was
     bool maximised = false;
 };
 
@@ -93,14 +94,14 @@ SavedGeometry ReadGeometry(const QByteArray& saved)
     quint8 maximised = 0;
     quint8 fullScreen = 0;
     qint32 screenWidth = 0;
-    QRect shown;
-    in >> read.frame >> read.normal >> screen >> maximised >> fullScreen >> screenWidth >> shown;
+    in >> read.frame >> read.normal >> screen >> maximised >> fullScreen >> screenWidth
+        >> read.shown;
     const auto sane = [](const QRect& r) {
         return r.width() >= kLeast && r.height() >= kLeast / 2 && r.width() <= kMost
             && r.height() <= kMost && std::abs(r.x()) <= kMost && std::abs(r.y()) <= kMost;
     };
-    read.plausible
-        = in.status() == QDataStream::Ok && sane(read.frame) && sane(read.normal) && sane(shown);
+    read.plausible = in.status() == QDataStream::Ok && sane(read.frame) && sane(read.normal)
+        && sane(read.shown);
     read.known = read.plausible;
     read.maximised = maximised != 0;
     return read;
@@ -440,18 +441,25 @@ void TFrameForm::RememberGeometry()
     m_remembersGeometry = true;
     const QByteArray saved = UserSettings()->value(kGeometryKey).toByteArray();
     const SavedGeometry read = ReadGeometry(saved);
-    if (!read.plausible || !restoreGeometry(saved) || !read.known || read.maximised)
+    if (!read.plausible || !restoreGeometry(saved) || !read.known)
         return;
     // The frame around the inside as it was when saved: this window has
     // none yet to measure.
     static constexpr int kWidestFrame = 200;
     const auto side = [](int width) { return std::clamp(width, 0, kWidestFrame); };
-    const QMargins margins(side(read.normal.left() - read.frame.left()),
-        side(read.normal.top() - read.frame.top()), side(read.frame.right() - read.normal.right()),
-        side(read.frame.bottom() - read.normal.bottom()));
+    const QMargins margins(side(read.shown.left() - read.frame.left()),
+        side(read.shown.top() - read.frame.top()), side(read.frame.right() - read.shown.right()),
+        side(read.frame.bottom() - read.shown.bottom()));
+    // A maximised window fills the screen it is on; the place it goes back
+    // to when made normal again must be on a screen too.
+    const Qt::WindowStates state = windowState();
+    if (read.maximised)
+        setWindowState(state & ~Qt::WindowMaximized);
     const QRect placed = OnAScreen(geometry(), margins);
     if (placed != geometry())
         setGeometry(placed);
+    if (read.maximised)
+        setWindowState(state);
 }
 
 TEditForm* TFrameForm::EditorFor(const QString& path) const

@@ -491,6 +491,7 @@ struct OffScreenCase {
     const char* name;
     QRect (*saved)(const QRect& screen);
     bool asWideAsTheScreen; // else as large as saved
+    bool maximised = false;
 };
 
 class OffTheScreen : public Geometry, public ::testing::WithParamInterface<OffScreenCase> { };
@@ -503,11 +504,20 @@ TEST_P(OffTheScreen, ComesBackWhole)
         Program first;
         first.frame.RememberGeometry();
         first.frame.setGeometry(saved);
+        if (GetParam().maximised) {
+            first.frame.showMaximized();
+            Settle();
+        }
         first.frame.close();
     }
     Program next;
     next.frame.hide();
     next.frame.RememberGeometry();
+    if (GetParam().maximised) {
+        EXPECT_TRUE(next.frame.isMaximized());
+        // Where it goes when made normal again.
+        next.frame.setWindowState(Qt::WindowNoState);
+    }
     next.frame.show();
     Settle();
     EXPECT_TRUE(screen.contains(next.frame.frameGeometry()))
@@ -529,6 +539,9 @@ INSTANTIATE_TEST_SUITE_P(Geometry, OffTheScreen,
         OffScreenCase { "ACornerShowing",
             [](const QRect& s) { return QRect(s.right() - 40, s.bottom() - 10, 600, 400); },
             false },
+        OffScreenCase { "ACornerShowingMaximised",
+            [](const QRect& s) { return QRect(s.right() - 40, s.bottom() - 10, 600, 400); }, false,
+            true },
         OffScreenCase { "AboveAndLeft",
             [](const QRect& s) { return QRect(s.left() - 500, s.top() - 300, 600, 400); }, false },
         OffScreenCase { "LargerThanTheScreen",
