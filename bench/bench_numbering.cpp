@@ -14,6 +14,7 @@ struct NoHost : TEditFormHost {
     void Open1Click() override { }
     void ifreliDosyaA1Click() override { }
     void Exit1Click() override { }
+    void OpenRecent(const QString&) override { }
 };
 
 QString Document(int lines)

@@ -2,6 +2,7 @@
 #include "platform/dialogs.h"
 #include "platform/icon.h"
 #include "platform/openfile.h"
+#include "platform/recentmenu.h"
 #include "platform/translations.h"
 #include "protected/sifegiris.h"
 #include "shell/MDIFrame.h"
@@ -113,8 +114,10 @@ int main(int argc, char* argv[])
     if (handed == SingleInstance::Handed::Delivered)
         return 0;
 
+    RecentFilesStore::Shared().UseSettings();
     ProgramWindows windows;
     TFrameForm& frame = windows.Frame();
+    frame.RememberGeometry();
 
     SingleInstance instance;
     if (handed == SingleInstance::Handed::NoneRunning) {

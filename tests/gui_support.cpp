@@ -19,3 +19,15 @@ bool FakeDialogs::PrinterSetup(QWidget*, QPrinter& printer)
         printer.setPageOrientation(QPageLayout::Landscape);
     return true;
 }
+
+bool FakeDialogs::PrintPreview(
+    QWidget*, QPrinter& printer, const std::function<void(QPrinter&)>& paint)
+{
+    asked << QStringLiteral("preview|");
+    if (!previewToPdf.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(previewToPdf);
+        paint(printer);
+    }
+    return false;
+}

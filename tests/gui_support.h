@@ -82,6 +82,10 @@ public:
     bool Print(QWidget*, QPrinter& printer) override;
     bool PrinterSetup(QWidget*, QPrinter& printer) override;
     bool setupLandscape = false; // what the user picks in the page set-up
+    // "preview|": the preview paints its pages into this PDF when one is named.
+    QString previewToPdf;
+    bool PrintPreview(
+        QWidget*, QPrinter& printer, const std::function<void(QPrinter&)>& paint) override;
 
     QStringList Errors() const { return asked.filter(QStringLiteral("error|")); }
 

@@ -8,6 +8,7 @@
 #include "platform/openfile.h"
 #include "platform/passwordfield.h"
 #include "platform/pieces.h"
+#include "platform/recentmenu.h"
 #include "platform/savefile.h"
 #include "protected/codec.h"
 #include "protected/strong.h"
@@ -183,6 +184,11 @@ void TEditForm::CreateFileMenu()
         QStyle::SP_DialogCloseButton);
     AddShortcut(Close1, QKeySequence(Qt::CTRL | Qt::Key_F4));
     Exit1 = AddMenuItem(File1, "Exit1", QStringLiteral("&Çıkış"), {}, "application-exit");
+    AddMenuSeparator(File1, "N10");
+    RecentFiles1
+        = AddRecentFilesMenu(File1, this, [this](const QString& path) { m_host.OpenRecent(path); });
+    PrintPreview1 = AddMenuItem(
+        File1, "PrintPreview1", QStringLiteral("&Baskı Önizleme"), {}, "document-print-preview");
 }
 
 void TEditForm::CreateEditMenu()
@@ -299,6 +305,7 @@ void TEditForm::ConnectMenus()
     }
     OnTriggered(Print1, this, [this] { Print1Click(); });
     OnTriggered(Printersetup1, this, [this] { Printersetup1Click(); });
+    OnTriggered(PrintPreview1, this, [this] { PrintPreview1Click(); });
     OnTriggered(Close1, this, [this] { Close1Click(); });
     OnTriggered(Cut1, this, [this] { Cut1Click(); });
     OnTriggered(Cut2, this, [this] { Cut1Click(); });
@@ -352,6 +359,8 @@ void TEditForm::Bind(TRichEdit& text, Document state)
     ShowState();
     Editor->SetSelStart(0);
     Editor->SetModified(false);
+    if (!m_document.IsUntitled())
+        RecentFilesStore::Shared().Add(m_document.BoundFile());
 }
 
 void TEditForm::LoadDocument(const QString& path)
@@ -553,6 +562,7 @@ void TEditForm::Wrote(const QString& path, Document::Form form)
     m_document.Wrote(path, form);
     ShowState();
     Editor->SetModified(false);
+    RecentFilesStore::Shared().Add(path);
 }
 
 bool TEditForm::MayWrite(const QString& path)
@@ -817,6 +827,12 @@ void TEditForm::Print1Click()
 {
     if (Dialogs().Print(this, Printer()))
         Editor->Print(DocPath(), Printer());
+}
+
+void TEditForm::PrintPreview1Click()
+{
+    Dialogs().PrintPreview(
+        this, Printer(), [this](QPrinter& printer) { Editor->Print(DocPath(), printer); });
 }
 
 void TEditForm::Printersetup1Click()

@@ -25,6 +25,8 @@ public:
     // "Şifreli Dosya Aç" (open a protected file), named without the Turkish letters.
     virtual void ifreliDosyaA1Click() = 0;
     virtual void Exit1Click() = 0;
+    // An entry of "Son Açılanlar" chosen.
+    virtual void OpenRecent(const QString& path) = 0;
 
 protected:
     ~TEditFormHost() = default;
@@ -81,6 +83,9 @@ public:
     QAction *Undo1, *Redo1, *Undo2, *Redo2;
     QAction *Bold1, *Italic1, *Underline1;
     QAction* ShowPopup1;
+    // After the old File items: the recent files and the print preview.
+    QMenu* RecentFiles1;
+    QAction* PrintPreview1;
 
     QString TargetPath() const { return m_document.Target(); }
     QString BasePath() const { return m_document.Base(); }
@@ -112,6 +117,8 @@ public:
     void ToggleStyle(Style style);
     void ShowPopupAtCaret();
     void Print1Click();
+    // Shows the pages Print1Click would print, painted by the same routine.
+    void PrintPreview1Click();
     void Printersetup1Click();
     void arihSata1Click();
     void SatrNumaralandr1Click();

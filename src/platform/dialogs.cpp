@@ -1,5 +1,7 @@
 #include "platform/dialogs.h"
 
+#include "platform/guard.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -15,9 +17,11 @@
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolBar>
 #include <QTreeView>
 
 #include <fcntl.h>
@@ -299,6 +303,22 @@ public:
         QPageSetupDialog dialog(&printer, parent);
         return dialog.exec() == QDialog::Accepted;
     }
+    bool PrintPreview(
+        QWidget* parent, QPrinter& printer, const std::function<void(QPrinter&)>& paint) override
+    {
+        QPrintPreviewDialog dialog(&printer, parent);
+        // The pages are painted from inside the dialog's event loop.
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+            [&dialog, &paint](QPrinter* target) { Guard(&dialog, [&] { paint(*target); }); });
+        // Wide enough for its whole tool bar, with a large font too.
+        QSize size(800, 900);
+        if (const auto* bar = dialog.findChild<QToolBar*>())
+            size.setWidth(std::max(size.width(), bar->sizeHint().width() + 40));
+        if (const QScreen* screen = dialog.screen())
+            size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+        dialog.resize(size);
+        return dialog.exec() == QDialog::Accepted;
+    }
 };
 
 DialogProvider* g_installed = nullptr;
@@ -324,8 +344,13 @@ void KeepDescriptorsForMessages()
 
 QString QtNameFilter(const QString& filter)
 {
-    const qsizetype bar = filter.indexOf(QLatin1Char('|'));
-    if (bar < 0)
-        return filter;
-    return filter.left(bar) + QStringLiteral(" (") + filter.mid(bar + 1) + QLatin1Char(')');
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        if (i + 1 < parts.size())
+            filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
+        else
+            filters << parts[i];
+    }
+    return filters.join(QStringLiteral(";;"));
 }

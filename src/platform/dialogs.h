@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QPrinter;
@@ -43,6 +44,12 @@ public:
         = 0;
     virtual bool Print(QWidget* parent, QPrinter& printer) = 0;
     virtual bool PrinterSetup(QWidget* parent, QPrinter& printer) = 0;
+
+    // Print preview: the pages `paint` draws on `printer`, as printing would
+    // draw them. Returns whether the user printed from it.
+    virtual bool PrintPreview(
+        QWidget* parent, QPrinter& printer, const std::function<void(QPrinter&)>& paint)
+        = 0;
 };
 
 // The provider in use: the real one unless a test installed another.
@@ -56,5 +63,7 @@ void SetDialogs(DialogProvider* provider);
 // its image, and the X connection breaks when it cannot). Called at start.
 void KeepDescriptorsForMessages();
 
-// "Normal Metin (*.txt)|*.txt" in the form QFileDialog takes.
+// "Normal Metin (*.txt)|*.txt" in the form QFileDialog takes; several
+// "description|pattern" pairs, one after another apart by "|", become
+// QFileDialog's list of filters, the first the one chosen.
 QString QtNameFilter(const QString& filter);

@@ -7,11 +7,15 @@
 #include "platform/guard.h"
 #include "platform/icon.h"
 #include "platform/menus.h"
+#include "platform/recentmenu.h"
+#include "platform/settings.h"
+#include "platform/windowplace.h"
 #include "protected/sifegiris.h"
 #include "protected/strong.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,16 +27,20 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
-const QString TFrameForm::kOpenFilter = QStringLiteral("Normal Metin (*.txt)|*.txt");
+const QString TFrameForm::kOpenFilter
+    = QStringLiteral("Normal Metin (*.txt)|*.txt|Tüm dosyalar (*)|*|RTF (*.rtf)|*.rtf");
 const QString TFrameForm::kOpenProtectedFilter = QStringLiteral("Şifreli Dosya(*.kpz)|*.kpz");
 
 namespace {
 
 const QColor kSilver(192, 192, 192);
+const QString kGeometryKey = QStringLiteral("MainWindow/geometry");
+const QString kProtectedEnding = QStringLiteral(".kpz");
 // More files than this arriving at once are opened only when the user says so.
 constexpr qsizetype kAskAbove = 50;
 
@@ -182,6 +190,9 @@ void TFrameForm::CreateMenus()
     ifreliDosyaA1 = items.ifreliDosyaA1;
     AddMenuSeparator(File1, "N1");
     Exit1 = AddMenuItem(File1, "Exit1", QStringLiteral("&Çıkış"), {}, "application-exit");
+    AddMenuSeparator(File1, "N4");
+    RecentFiles1
+        = AddRecentFilesMenu(File1, this, [this](const QString& path) { OpenRecent(path); });
 
     Window1 = new QMenu(QStringLiteral("&Pencereler"), this);
     Window1->setObjectName(QStringLiteral("Window1"));
@@ -323,7 +334,34 @@ void TFrameForm::Open1Click()
     const QString path = Dialogs().OpenFileName(this, kOpenFilter);
     if (path.isEmpty())
         return;
-    OpenDocument(path);
+    // Chosen among all files, a protected one still needs its password:
+    // read as plain text, a save would write its encoded body over it.
+    if (path.endsWith(kProtectedEnding))
+        OpenProtected(path);
+    else
+        OpenDocument(path);
+}
+
+void TFrameForm::OpenRecent(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        RecentFilesStore::Shared().Remove(path);
+        Dialogs().Message(
+            this, QStringLiteral("Dosya bulunamadı: %1").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    if (path.endsWith(kProtectedEnding))
+        OpenProtected(path);
+    else
+        OpenDocument(path);
+}
+
+void TFrameForm::RememberGeometry()
+{
+    m_remembersGeometry = true;
+    const QByteArray saved = UserSettings()->value(kGeometryKey).toByteArray();
+    RestoreWindowPlace(*this, saved);
 }
 
 TEditForm* TFrameForm::EditorFor(const QString& path) const
@@ -521,6 +559,11 @@ void TFrameForm::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
+    }
+    if (m_remembersGeometry) {
+        const std::unique_ptr<QSettings> settings = UserSettings();
+        settings->setValue(kGeometryKey, saveGeometry());
+        SyncPrivately(*settings);
     }
     event->accept();
 }

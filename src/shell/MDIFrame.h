@@ -19,7 +19,8 @@ class TForm2;
 class TFrameForm : public QMainWindow, public TEditFormHost {
     Q_OBJECT
 public:
-    static const QString kOpenFilter; // "Normal Metin (*.txt)|*.txt"
+    // "Normal Metin (*.txt)|*.txt", then all files and RTF files.
+    static const QString kOpenFilter;
     static const QString kOpenProtectedFilter; // "Şifreli Dosya(*.kpz)|*.kpz"
 
     explicit TFrameForm(QWidget* parent = nullptr);
@@ -41,6 +42,8 @@ public:
     QAction *New1, *Open1, *ifreliDosyaA1, *Exit1, *Tile1, *Cascade1, *Program1;
     // Ctrl+F6 and Ctrl+Shift+F6: the next and the previous document window.
     QAction *NextWindow1, *PreviousWindow1;
+    // "Son Açılanlar": the files last opened or saved, in every window's File menu.
+    QMenu* RecentFiles1;
 
     // The password dialog and the about box, made when first asked for.
     void SetDialogs(std::function<TForm1&()> password, std::function<TForm2&()> about);
@@ -67,6 +70,15 @@ public:
     void Program1Click();
     void ActivateNeighbour(int step);
     void OpenProtected(const QString& path);
+    // Opens a file of the recent list as the File menu would: a ".kpz"
+    // through the password dialog, any other as an ordinary document. One
+    // that is no longer there (or is no longer a file) is said to be missing
+    // and leaves the list.
+    void OpenRecent(const QString& path) override;
+
+    // From now on the window keeps its size, place and maximised state in
+    // the user's settings: taken from there now, written there on closing.
+    void RememberGeometry();
 
     // Opens files as dropped: ".txt" in an editor window, ".kpz" through the
     // password dialog, anything else ignored. Stops at the first failure.
@@ -102,4 +114,5 @@ private:
     std::function<TForm2&()> m_about;
     QList<QAction*> m_windowItems;
     int m_arrivalsPending = 0;
+    bool m_remembersGeometry = false;
 };

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -31,6 +32,44 @@ TEST(Dialogs, FiltersInQtsForm)
         QStringLiteral("Normal Metin (*.txt) (*.txt)"));
     EXPECT_EQ(QtNameFilter(QStringLiteral("Şifreli Dosya(.kpz)|*.kpz")),
         QStringLiteral("Şifreli Dosya(.kpz) (*.kpz)"));
+    EXPECT_EQ(QtNameFilter(QStringLiteral("A (*.txt)|*.txt|Hepsi (*)|*|R|*.rtf;*.doc")),
+        QStringLiteral("A (*.txt) (*.txt);;Hepsi (*) (*);;R (*.rtf;*.doc)"));
+}
+
+// The real open dialog offers each filter under its own name, the first
+// chosen, and lists what each lets through.
+TEST(Dialogs, OpenDialogOffersEveryFilterTheFirstChosen)
+{
+    QTemporaryDir dir;
+    for (const char* name : { "a.txt", "b.rtf", "c.md" }) {
+        QFile file(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QWidget parent;
+    QStringList shown;
+    QString chosen;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        auto* filters = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(filters, nullptr);
+        for (int i = 0; i < filters->count(); ++i)
+            shown << filters->itemText(i);
+        chosen = filters->currentText();
+        dialog->selectNameFilter(dialog->nameFilters().at(2));
+        dialog->setDirectory(dir.path());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("b.rtf"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    const QString opened = Dialogs().OpenFileName(
+        &parent, QStringLiteral("Normal Metin (*.txt)|*.txt|Tüm dosyalar (*)|*|RTF (*.rtf)|*.rtf"));
+    EXPECT_EQ(shown,
+        (QStringList { QStringLiteral("Normal Metin (*.txt)"), QStringLiteral("Tüm dosyalar (*)"),
+            QStringLiteral("RTF (*.rtf)") }));
+    EXPECT_EQ(chosen, QStringLiteral("Normal Metin (*.txt)"));
+    EXPECT_EQ(opened, dir.filePath(QStringLiteral("b.rtf")));
 }
 
 // The real save dialog returns the name as typed and asks nothing itself:

@@ -69,7 +69,8 @@ TEST(MainWindow, MenusWithoutAnEditor)
     EXPECT_EQ(Items(p.frame.File1),
         (QStringList { QStringLiteral("New1|&Yeni|F2"), QStringLiteral("Open1|&Aç...|F3"),
             QStringLiteral("N2|-|"), QStringLiteral("ifreliDosyaA1|Şifreli Dosya Aç|F4"),
-            QStringLiteral("N1|-|"), QStringLiteral("Exit1|&Çıkış|") }));
+            QStringLiteral("N1|-|"), QStringLiteral("Exit1|&Çıkış|"), QStringLiteral("N4|-|"),
+            QStringLiteral("RecentFiles1|&Son Açılanlar|") }));
     EXPECT_EQ(Items(p.frame.Window1),
         (QStringList { QStringLiteral("Tile1|&Alt Sıralı|"),
             QStringLiteral("Cascade1|&Basamak Sıralı|"), QStringLiteral("N3|-|"),
@@ -94,7 +95,9 @@ TEST(MainWindow, EditorMenusMergeIntoTheBar)
             QStringLiteral("Saveas1|&Farklı Kaydet|Ctrl+Shift+S"),
             QStringLiteral("Print1|Ya&zdır|Ctrl+P"),
             QStringLiteral("Printersetup1|Yazıcı Ayarları|"), QStringLiteral("N2|-|"),
-            QStringLiteral("Close1|K&apat|F5"), QStringLiteral("Exit1|&Çıkış|") }));
+            QStringLiteral("Close1|K&apat|F5"), QStringLiteral("Exit1|&Çıkış|"),
+            QStringLiteral("N10|-|"), QStringLiteral("RecentFiles1|&Son Açılanlar|"),
+            QStringLiteral("PrintPreview1|&Baskı Önizleme|") }));
     EXPECT_EQ(Items(editor->Edit1),
         (QStringList { QStringLiteral("Cut1|&Kes|Ctrl+X"), QStringLiteral("Copy1|K&opyala|Ctrl+C"),
             QStringLiteral("Paste1|&Yapıştır|Ctrl+V"), QStringLiteral("Delete1|&Sil|Ctrl+D"),
@@ -203,7 +206,7 @@ TEST(Open, CancelledOpensNothing)
 {
     Program p;
     p.frame.Open1->trigger();
-    EXPECT_EQ(p.dialogs.asked, QStringList { QStringLiteral("open|Normal Metin (*.txt)|*.txt") });
+    EXPECT_EQ(p.dialogs.asked, QStringList { QStringLiteral("open|") + TFrameForm::kOpenFilter });
     EXPECT_EQ(p.WindowCount(), 0);
 }
 
@@ -640,7 +643,7 @@ TEST(Shortcuts, EachFiresOnce)
     QTest::keyClick(editor->Editor, Qt::Key_F3);
     QTest::keyClick(editor->Editor, Qt::Key_F4);
     EXPECT_EQ(p.dialogs.asked,
-        (QStringList { QStringLiteral("open|Normal Metin (*.txt)|*.txt"),
+        (QStringList { QStringLiteral("open|") + TFrameForm::kOpenFilter,
             QStringLiteral("open|Şifreli Dosya(*.kpz)|*.kpz") }));
 
     int aboutShown = 0;
@@ -747,7 +750,7 @@ TEST(Shortcuts, TheUsualKeysFireTheirItemOnce)
         EXPECT_EQ(firedTotal(), ++total) << press.item->objectName().toStdString();
     }
     EXPECT_EQ(p.dialogs.asked,
-        (QStringList { QStringLiteral("open|Normal Metin (*.txt)|*.txt"),
+        (QStringList { QStringLiteral("open|") + TFrameForm::kOpenFilter,
             QStringLiteral("save|Normal Metin (*.txt)|*.txt"),
             QStringLiteral("save|Normal Metin (*.txt)|*.txt"), QStringLiteral("print|") }));
     // Bold, italic and underline went to the selected letter, and stayed
