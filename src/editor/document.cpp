@@ -1,6 +1,7 @@
 #include "editor/document.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -52,7 +53,14 @@ QString Document::DocPath() const
 
 QString Document::Base() const
 {
-    return m_target.size() > 4 ? m_target.left(m_target.size() - 4) : QString();
+    // The name without its ending, whatever its length: a document opened as
+    // "notlar.md" is protected as "notlar.kpz", not "notla.kpz". A name with
+    // no ending keeps it whole.
+    const QString name = QFileInfo(m_target).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        return m_target.left(m_target.size() - (name.size() - dot));
+    return name.isEmpty() ? QString() : m_target;
 }
 
 void Document::Name(const QString& path)

@@ -99,6 +99,13 @@ INSTANTIATE_TEST_SUITE_P(Editing, StateShown,
         StateCase { "OpenedFile",
             [](const QString& d) { return Document::Opened(d + QStringLiteral("mektup.txt")); },
             "mektup.txt", "mektup.txt", "mektup", 1, false, "mektup.txt" },
+        // Any ending goes whole, not four characters of it; no ending, none.
+        StateCase { "OpenedShortEnding",
+            [](const QString& d) { return Document::Opened(d + QStringLiteral("notlar.md")); },
+            "notlar.md", "notlar.md", "notlar", 1, false, "notlar.md" },
+        StateCase { "OpenedWithoutEnding",
+            [](const QString& d) { return Document::Opened(d + QStringLiteral("BENİOKU")); },
+            "BENİOKU", "BENİOKU", "BENİOKU", 1, false, "BENİOKU" },
         StateCase { "UnlockedOldForm",
             [](const QString& d) {
                 return Document::Unlocked(
