@@ -1,5 +1,7 @@
 #include "editor/MDIEdit.h"
 
+#include "editor/findbar.h"
+
 #include "platform/background.h"
 #include "platform/dialogs.h"
 #include "platform/formfont.h"
@@ -20,16 +22,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFragment>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -73,12 +78,17 @@ TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
     Editor->SetWordWrap(true);
     Editor->SetScrollBars(TRichEdit::ScrollStyle::Vertical);
     Editor->installEventFilter(this);
+    FindBar1 = new FindBar(*Editor, this);
+    FindBar1->FindField->installEventFilter(this);
+    FindBar1->ReplaceField->installEventFilter(this);
+    connect(FindBar1, &FindBar::Opened, this, &TEditForm::KeepFindBarInView);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(ToolBar1);
     layout->addWidget(Editor, 1);
+    layout->addWidget(FindBar1);
 
     CreateMenus();
 
@@ -210,6 +220,15 @@ void TEditForm::CreateEditMenu()
     Redo1 = AddMenuItem(
         Edit1, "Redo1", QStringLiteral("Yi&nele"), QKeySequence(Qt::CTRL | Qt::Key_Y), "edit-redo");
     AddShortcut(Redo1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    AddMenuSeparator(Edit1, "N10");
+    Find1 = AddMenuItem(
+        Edit1, "Find1", QStringLiteral("Bul…"), QKeySequence(Qt::CTRL | Qt::Key_F), "edit-find");
+    Replace1 = AddMenuItem(Edit1, "Replace1", QStringLiteral("Değiştir…"),
+        QKeySequence(Qt::CTRL | Qt::Key_H), "edit-find-replace");
+    FindNext1 = AddMenuItem(
+        Edit1, "FindNext1", QStringLiteral("Sonrakini Bul"), QKeySequence(Qt::CTRL | Qt::Key_G));
+    FindPrevious1 = AddMenuItem(Edit1, "FindPrevious1", QStringLiteral("Öncekini Bul"),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
 }
 
 void TEditForm::CreateCharacterMenu()
@@ -322,6 +341,10 @@ void TEditForm::ConnectMenus()
     OnTriggered(Italic1, this, [this] { ToggleStyle(Style::Italic); });
     OnTriggered(Underline1, this, [this] { ToggleStyle(Style::Underline); });
     OnTriggered(ShowPopup1, this, [this] { ShowPopupAtCaret(); });
+    OnTriggered(Find1, this, [this] { Find1Click(); });
+    OnTriggered(Replace1, this, [this] { Replace1Click(); });
+    OnTriggered(FindNext1, this, [this] { FindNext1Click(); });
+    OnTriggered(FindPrevious1, this, [this] { FindPrevious1Click(); });
     FollowEditor();
 }
 
@@ -443,10 +466,26 @@ bool TEditForm::IsMenuShortcut(const QKeyEvent* key) const
     return false;
 }
 
+bool TEditForm::IsFindShortcut(const QKeyEvent* key) const
+{
+    const QKeySequence pressed(key->keyCombination());
+    for (const QAction* item : { Find1, Replace1, FindNext1, FindPrevious1 }) {
+        if (item->shortcuts().contains(pressed))
+            return true;
+    }
+    return false;
+}
+
 bool TEditForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Editor && event->type() == QEvent::ShortcutOverride
-        && IsMenuShortcut(static_cast<QKeyEvent*>(event))) {
+    if (event->type() != QEvent::ShortcutOverride)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool toMenu = watched == Editor
+        ? IsMenuShortcut(key)
+        : (watched == FindBar1->FindField || watched == FindBar1->ReplaceField)
+            && IsFindShortcut(key);
+    if (toMenu) {
         event->ignore();
         return true;
     }
@@ -888,4 +927,54 @@ void TEditForm::SatrNumaralandr1Click()
         cursor.insertText(QString::number(i + 1) + QStringLiteral("-) "), format);
     }
     cursor.endEditBlock();
+}
+
+// --- find and replace ------------------------------------------------------------
+
+void TEditForm::KeepFindBarInView()
+{
+    // A window reaching below the main window's area would open the bar
+    // where no one sees it: it moves up, and shrinks if it must.
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (frame == nullptr || frame->isMaximized() || frame->isMinimized()
+        || frame->parentWidget() == nullptr)
+        return;
+    const QRect area = frame->parentWidget()->rect();
+    QRect shown = frame->geometry();
+    if (shown.bottom() <= area.bottom())
+        return;
+    shown.moveTop(std::max(area.top(), shown.top() - (shown.bottom() - area.bottom())));
+    if (shown.bottom() > area.bottom())
+        shown.setBottom(std::max(area.bottom(), shown.top() + frame->minimumSizeHint().height()));
+    frame->setGeometry(shown);
+    // Shorter than its least height it cannot be: the area scrolls the rest in.
+    // The area takes in the new geometry before it knows how far it scrolls.
+    QTimer::singleShot(0, frame, [frame] {
+        const QWidget* viewport = frame->parentWidget();
+        const int still = frame->geometry().bottom() - viewport->rect().bottom();
+        if (still > 0 && frame->mdiArea() != nullptr) {
+            QScrollBar* scroll = frame->mdiArea()->verticalScrollBar();
+            scroll->setValue(scroll->value() + still);
+        }
+    });
+}
+
+void TEditForm::Find1Click()
+{
+    FindBar1->Open(false);
+}
+
+void TEditForm::Replace1Click()
+{
+    FindBar1->Open(true);
+}
+
+void TEditForm::FindNext1Click()
+{
+    FindBar1->Continue(false);
+}
+
+void TEditForm::FindPrevious1Click()
+{
+    FindBar1->Continue(true);
 }
