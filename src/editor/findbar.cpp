@@ -16,6 +16,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 
 using textsearch::DocumentSearch;
@@ -155,8 +156,16 @@ bool FindBar::Open(bool replace, bool focus)
         ShowReplaceRow(true);
         opening = true;
     }
-    if (opening)
+    if (opening) {
         emit Opened();
+        // A long document is folded while the search text is being typed.
+        QTimer::singleShot(0, this, [this] {
+            Guard(this, [this] {
+                if (!isHidden())
+                    DocumentSearch::Of(*m_editor.document()).Prepare(CurrentOptions());
+            });
+        });
+    }
     if (focus) {
         FindField->selectAll();
         FindField->setFocus(Qt::ShortcutFocusReason);
@@ -202,11 +211,15 @@ QString FindBar::Needle()
     return text;
 }
 
+textsearch::Options FindBar::CurrentOptions() const
+{
+    return textsearch::Options { MatchCaseBox->isChecked(), WholeWordsBox->isChecked(),
+        textsearch::SystemFolding() };
+}
+
 Pattern FindBar::CurrentPattern()
 {
-    return Pattern(Needle(),
-        textsearch::Options {
-            MatchCaseBox->isChecked(), WholeWordsBox->isChecked(), textsearch::SystemFolding() });
+    return Pattern(Needle(), CurrentOptions());
 }
 
 void FindBar::Say(const QString& text, bool failed)

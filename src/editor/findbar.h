@@ -68,6 +68,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    textsearch::Options CurrentOptions() const;
     textsearch::Pattern CurrentPattern();
     // The search text as typed; remembered for the next window.
     QString Needle();

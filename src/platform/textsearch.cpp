@@ -374,19 +374,84 @@ void DocumentSearch::Changed(int position, int, int added)
         m_entries[static_cast<std::size_t>(i)].reset();
 }
 
-const DocumentSearch::Entry& DocumentSearch::At(const QTextBlock& block, const Options& options)
+bool DocumentSearch::Kept(const QTextBlock& block, int number, const Options& options) const
 {
-    auto& slot = m_entries[static_cast<std::size_t>(block.blockNumber())];
-    if (!slot || slot->revision != block.revision() || slot->matchCase != options.matchCase
-        || (!options.matchCase && slot->folding != options.folding)) {
-        if (!slot)
-            slot = std::make_unique<Entry>();
-        slot->revision = block.revision();
-        slot->matchCase = options.matchCase;
-        slot->folding = options.folding;
-        slot->folded = Fold(block.text(), options);
+    const auto& slot = m_entries[static_cast<std::size_t>(number)];
+    return slot && slot->revision == block.revision() && slot->matchCase == options.matchCase
+        && (options.matchCase || slot->folding == options.folding);
+}
+
+void DocumentSearch::Keep(
+    const QTextBlock& block, int number, QStringView text, const Options& options)
+{
+    auto& slot = m_entries[static_cast<std::size_t>(number)];
+    if (!slot)
+        slot = std::make_unique<Entry>();
+    slot->revision = block.revision();
+    slot->matchCase = options.matchCase;
+    slot->folding = options.folding;
+    slot->folded = Fold(text, options);
+}
+
+const DocumentSearch::Entry& DocumentSearch::At(
+    const QTextBlock& block, int number, const Options& options)
+{
+    // The number is counted by the caller: the block would look it up.
+    if (!Kept(block, number, options)) {
+        FoldAhead(block, number, options);
+        if (!Kept(block, number, options))
+            Keep(block, number, block.text(), options);
     }
-    return *slot;
+    return *m_entries[static_cast<std::size_t>(number)];
+}
+
+void DocumentSearch::FoldAhead(QTextBlock block, int number, const Options& options)
+{
+    // Taking each paragraph's text apart costs Qt several times what copying
+    // the whole document does: a long run of paragraphs not kept is read
+    // from one copy.
+    const QTextBlock first = block;
+    const int firstNumber = number;
+    int length = 0;
+    int blocks = 0;
+    for (; block.isValid() && !Kept(block, number, options);
+         block = block.next(), ++number, ++blocks)
+        length += block.length();
+    if (blocks < 2 || length < m_doc.characterCount() / 4)
+        return;
+    const QString text = m_doc.toRawText();
+    if (text.size() != m_doc.characterCount() - 1)
+        return;
+    block = first;
+    number = firstNumber;
+    int at = first.position();
+    for (int i = 0; i < blocks; ++i, block = block.next(), ++number) {
+        Keep(block, number, QStringView(text).mid(at, block.length() - 1), options);
+        at += block.length();
+    }
+}
+
+void DocumentSearch::FoldBehind(QTextBlock block, int number, const Options& options)
+{
+    // Going back, the run not kept is read from its start.
+    constexpr int kBehind = 1 << 18;
+    int length = 0;
+    for (QTextBlock before = block.previous();
+         before.isValid() && length < kBehind && !Kept(before, number - 1, options);
+         before = before.previous()) {
+        block = before;
+        --number;
+        length += block.length();
+    }
+    FoldAhead(block, number, options);
+}
+
+void DocumentSearch::Prepare(const Options& options)
+{
+    Check();
+    int number = 0;
+    for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next(), ++number)
+        At(block, number, options);
 }
 
 void DocumentSearch::Check()
@@ -425,15 +490,17 @@ std::optional<Range> DocumentSearch::Next(
         return std::nullopt;
     const int count = m_doc.blockCount();
     QTextBlock block = start;
-    for (int step = 0; step <= count; ++step) {
+    int number = start.blockNumber();
+    for (int step = 0; step <= count; ++step, ++number) {
         if (!block.isValid()) {
             if (!wrap)
                 break;
             block = m_doc.begin();
+            number = 0;
             if (wrapped != nullptr)
                 *wrapped = true;
         }
-        const Entry& entry = At(block, options);
+        const Entry& entry = At(block, number, options);
         const int within = step == 0 ? from - block.position() : 0;
         auto match
             = pattern.First(TextFor(block, entry.folded.text, options), entry.folded, within);
@@ -461,15 +528,19 @@ std::optional<Range> DocumentSearch::Previous(
         return std::nullopt;
     const int count = m_doc.blockCount();
     QTextBlock block = start;
-    for (int step = 0; step <= count; ++step) {
+    int number = start.blockNumber();
+    for (int step = 0; step <= count; ++step, --number) {
         if (!block.isValid()) {
             if (!wrap)
                 break;
             block = m_doc.lastBlock();
+            number = count - 1;
             if (wrapped != nullptr)
                 *wrapped = true;
         }
-        const Entry& entry = At(block, options);
+        if (!Kept(block, number, options))
+            FoldBehind(block, number, options);
+        const Entry& entry = At(block, number, options);
         const int within = step == 0 ? to - block.position() : entry.folded.originalLength;
         auto match = pattern.Last(TextFor(block, entry.folded.text, options), entry.folded, within);
         if (match && step > 0 && block == start && block.position() + match->end() <= to)
@@ -488,8 +559,9 @@ std::vector<Range> DocumentSearch::All(const Pattern& pattern)
         return matches;
     Check();
     const Options& options = pattern.options();
-    for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
-        const Entry& entry = At(block, options);
+    int number = 0;
+    for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next(), ++number) {
+        const Entry& entry = At(block, number, options);
         for (const Range& r : pattern.All(TextFor(block, entry.folded.text, options), entry.folded))
             matches.push_back(Range { block.position() + r.start, r.length });
     }

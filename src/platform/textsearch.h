@@ -3,12 +3,12 @@
 #include <QLocale>
 #include <QObject>
 #include <QString>
+#include <QTextBlock>
 
 #include <memory>
 #include <optional>
 #include <vector>
 
-class QTextBlock;
 class QTextDocument;
 
 // Finding text as its readers expect: case folded by the rules of their
@@ -108,12 +108,20 @@ public:
         const Pattern& pattern, int to, bool wrap, bool* wrapped = nullptr);
     // Every match, in order, none overlapping.
     std::vector<Range> All(const Pattern& pattern);
+    // Folds now what a search with `options` would fold first, so that it
+    // finds at once.
+    void Prepare(const Options& options);
 
 private:
     explicit DocumentSearch(QTextDocument& doc);
     struct Entry;
     // The paragraph's text and folding, folded now when not kept.
-    const Entry& At(const QTextBlock& block, const Options& options);
+    const Entry& At(const QTextBlock& block, int number, const Options& options);
+    bool Kept(const QTextBlock& block, int number, const Options& options) const;
+    void Keep(const QTextBlock& block, int number, QStringView text, const Options& options);
+    // Folds the paragraphs not kept from `block` on (or up to it) in one go.
+    void FoldAhead(QTextBlock block, int number, const Options& options);
+    void FoldBehind(QTextBlock block, int number, const Options& options);
     void Changed(int position, int removed, int added);
     void Check();
 

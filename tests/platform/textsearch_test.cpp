@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,35 @@ TEST(DocumentFind, MatchesAcrossFormattingRuns)
     cursor.insertText(QStringLiteral("bul'da"), italic);
     const Pattern pattern(QStringLiteral("istanbul"), WholeWords());
     EXPECT_EQ(DocumentSearch::Of(doc).Next(pattern, 0, false), (Range { 3, 8 }));
+}
+
+// A table's cells are paragraphs of their own between the frame's marks:
+// positions in and after it are the document's.
+TEST(DocumentFind, InTablesAndAfterThem)
+{
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    cursor.insertText(QStringLiteral("önce Işık"));
+    QTextTable* table = cursor.insertTable(2, 2);
+    table->cellAt(1, 0).firstCursorPosition().insertText(QStringLiteral("ışık"));
+    table->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("a IŞIK"));
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("sonra ışık"));
+    const QStringList texts { QStringLiteral("Işık"), QStringLiteral("ışık"),
+        QStringLiteral("IŞIK"), QStringLiteral("ışık") };
+    const Pattern pattern(QStringLiteral("IŞIK"), Folded());
+    DocumentSearch& search = DocumentSearch::Of(doc);
+    const std::vector<Range> found = search.All(pattern);
+    ASSERT_EQ(found.size(), 4u);
+    // Each is where the document has it.
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        QTextCursor at(&doc);
+        at.setPosition(found[i].start);
+        at.setPosition(found[i].end(), QTextCursor::KeepAnchor);
+        EXPECT_EQ(at.selectedText(), texts[static_cast<qsizetype>(i)]) << i;
+    }
+    EXPECT_EQ(search.Next(pattern, found[1].end(), false), found[2]);
+    EXPECT_EQ(search.Previous(pattern, found[3].start, false), found[2]);
 }
 
 TEST(DocumentFind, NeverAcrossAParagraphsEnd)
