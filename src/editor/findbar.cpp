@@ -77,6 +77,8 @@ FindBar::FindBar(QTextEdit& editor, QWidget* parent)
     StatusLabel = new QLabel(this);
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     StatusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long message wraps rather than widen the window.
+    StatusLabel->setWordWrap(true);
     CloseButton = new QToolButton(this);
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
     CloseButton->setText(QStringLiteral("×"));
