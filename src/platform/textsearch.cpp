@@ -1,5 +1,7 @@
 #include "platform/textsearch.h"
 
+#include "platform/pieces.h"
+
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -10,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
 
 namespace textsearch {
 
@@ -333,6 +334,8 @@ struct DocumentSearch::Entry {
     int revision = -1;
     bool matchCase = false;
     Folding folding = Folding::Turkish;
+    // The paragraph goes on from the block before: a piece of a long one.
+    bool continues = false;
     Folded folded;
 };
 
@@ -390,6 +393,7 @@ void DocumentSearch::Keep(
     slot->revision = block.revision();
     slot->matchCase = options.matchCase;
     slot->folding = options.folding;
+    slot->continues = pieces::Continues(block);
     slot->folded = Fold(text, options);
 }
 
@@ -476,6 +480,28 @@ QString TextFor(const QTextBlock& block, const QString& folded, const Options& o
 
 } // namespace
 
+std::vector<Range> DocumentSearch::Across(
+    const Pattern& pattern, const QTextBlock& before, const QTextBlock& after) const
+{
+    // Far enough either side of the break for any match over it, and for
+    // the words around it.
+    const qsizetype reach = pattern.FoldedLength() + 2 + (pattern.options().wholeWords ? 32 : 0);
+    const QString first = before.text();
+    const QString second = after.text();
+    const qsizetype tail = std::min(first.size(), reach);
+    const QString seam = first.right(tail) + second.left(std::min(second.size(), reach));
+    const Folded folded = Fold(seam, pattern.options());
+    const int base = before.position() + static_cast<int>(first.size() - tail);
+    std::vector<Range> found;
+    for (auto m = pattern.First(seam, folded, 0); m && m->start < tail;
+         m = pattern.First(seam, folded, m->start + 1)) {
+        // The break between the pieces lies inside the match.
+        if (m->end() > tail)
+            found.push_back(Range { base + m->start, m->length + 1 });
+    }
+    return found;
+}
+
 std::optional<Range> DocumentSearch::Next(
     const Pattern& pattern, int from, bool wrap, bool* wrapped)
 {
@@ -502,14 +528,26 @@ std::optional<Range> DocumentSearch::Next(
         }
         const Entry& entry = At(block, number, options);
         const int within = step == 0 ? from - block.position() : 0;
-        auto match
-            = pattern.First(TextFor(block, entry.folded.text, options), entry.folded, within);
+        std::optional<Range> found;
+        if (auto m
+            = pattern.First(TextFor(block, entry.folded.text, options), entry.folded, within))
+            found = Range { block.position() + m->start, m->length };
+        const QTextBlock next = block.next();
+        if (next.isValid() && At(next, number + 1, options).continues) {
+            for (const Range& r : Across(pattern, block, next)) {
+                if (r.start < from && step == 0)
+                    continue;
+                if (!found || r.start < found->start)
+                    found = r;
+                break;
+            }
+        }
         // Back in the first paragraph, only what lies before where it began.
-        if (match && step > 0 && block == start && block.position() + match->start >= from)
-            match.reset();
-        if (match)
-            return Range { block.position() + match->start, match->length };
-        block = block.next();
+        if (found && step > 0 && block == start && found->start >= from)
+            found.reset();
+        if (found)
+            return found;
+        block = next;
     }
     return std::nullopt;
 }
@@ -542,12 +580,25 @@ std::optional<Range> DocumentSearch::Previous(
             FoldBehind(block, number, options);
         const Entry& entry = At(block, number, options);
         const int within = step == 0 ? to - block.position() : entry.folded.originalLength;
-        auto match = pattern.Last(TextFor(block, entry.folded.text, options), entry.folded, within);
-        if (match && step > 0 && block == start && block.position() + match->end() <= to)
-            match.reset();
-        if (match)
-            return Range { block.position() + match->start, match->length };
-        block = block.previous();
+        std::optional<Range> found;
+        if (auto m = pattern.Last(TextFor(block, entry.folded.text, options), entry.folded, within))
+            found = Range { block.position() + m->start, m->length };
+        const QTextBlock previous = block.previous();
+        if (entry.continues && previous.isValid()) {
+            const std::vector<Range> across = Across(pattern, previous, block);
+            for (auto r = across.rbegin(); r != across.rend(); ++r) {
+                if (r->end() > to && step == 0)
+                    continue;
+                if (!found || r->end() > found->end())
+                    found = *r;
+                break;
+            }
+        }
+        if (found && step > 0 && block == start && found->end() <= to)
+            found.reset();
+        if (found)
+            return found;
+        block = previous;
     }
     return std::nullopt;
 }
@@ -560,10 +611,26 @@ std::vector<Range> DocumentSearch::All(const Pattern& pattern)
     Check();
     const Options& options = pattern.options();
     int number = 0;
+    int taken = 0; // where the last match taken ends
+    std::vector<Range> here;
     for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next(), ++number) {
         const Entry& entry = At(block, number, options);
+        here.clear();
         for (const Range& r : pattern.All(TextFor(block, entry.folded.text, options), entry.folded))
-            matches.push_back(Range { block.position() + r.start, r.length });
+            here.push_back(Range { block.position() + r.start, r.length });
+        const QTextBlock next = block.next();
+        if (next.isValid() && At(next, number + 1, options).continues) {
+            for (const Range& r : Across(pattern, block, next))
+                here.push_back(r);
+            std::stable_sort(here.begin(), here.end(),
+                [](const Range& a, const Range& b) { return a.start < b.start; });
+        }
+        for (const Range& r : here) {
+            if (r.start >= taken) {
+                matches.push_back(r);
+                taken = r.end();
+            }
+        }
     }
     return matches;
 }

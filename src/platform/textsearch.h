@@ -14,7 +14,9 @@ class QTextDocument;
 // Finding text as its readers expect: case folded by the rules of their
 // language (ICU's; Turkish keeps dotted and dotless i apart), whole words by
 // Unicode's word boundaries, an apostrophe ending a word as a Turkish reader
-// takes "Ankara'da". Matches never cross a paragraph's end.
+// takes "Ankara'da". Matches never cross a paragraph's end; they do cross
+// the breaks between the pieces of a long paragraph (platform/pieces.h),
+// which a match's range then holds.
 namespace textsearch {
 
 enum class Folding {
@@ -70,6 +72,7 @@ public:
 
     // Finds nothing: empty, or holding a paragraph's end.
     bool FindsNothing() const { return m_needle.isEmpty(); }
+    qsizetype FoldedLength() const { return m_needle.size(); }
     const Options& options() const { return m_options; }
 
     // In `text`, one paragraph, folded to `folded` (by Fold with this
@@ -122,6 +125,10 @@ private:
     // Folds the paragraphs not kept from `block` on (or up to it) in one go.
     void FoldAhead(QTextBlock block, int number, const Options& options);
     void FoldBehind(QTextBlock block, int number, const Options& options);
+    // The matches over the break between `before` and `after`, the piece
+    // that continues its paragraph, in order.
+    std::vector<Range> Across(
+        const Pattern& pattern, const QTextBlock& before, const QTextBlock& after) const;
     void Changed(int position, int removed, int added);
     void Check();
 

@@ -1,3 +1,4 @@
+#include "platform/pieces.h"
 #include "platform/textsearch.h"
 
 #include <QTextBlock>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -252,6 +254,45 @@ TEST(DocumentFind, InTablesAndAfterThem)
     }
     EXPECT_EQ(search.Next(pattern, found[1].end(), false), found[2]);
     EXPECT_EQ(search.Previous(pattern, found[3].start, false), found[2]);
+}
+
+// A long paragraph is held in pieces: a match over the break between two
+// is found, and its range holds the break.
+TEST(DocumentFind, AcrossThePiecesOfALongParagraph)
+{
+    QString text;
+    while (text.size() < 3 * pieces::kMaxPiece)
+        text += QStringLiteral("kış geldi ");
+    QTextDocument doc;
+    doc.setPlainText(text);
+    pieces::Prepare(doc);
+    ASSERT_GE(doc.blockCount(), 3);
+    const int breaks = doc.blockCount() - 1;
+    const Pattern pattern(QStringLiteral("KIŞ GELDİ"), Folded());
+    const auto inText = [&](const Range& r) {
+        QTextCursor at(&doc);
+        at.setPosition(r.start);
+        at.setPosition(r.end(), QTextCursor::KeepAnchor);
+        return at.selectedText().remove(QChar::ParagraphSeparator);
+    };
+    DocumentSearch& search = DocumentSearch::Of(doc);
+    const std::vector<Range> all = search.All(pattern);
+    EXPECT_EQ(static_cast<qsizetype>(all.size()), text.count(QStringLiteral("kış geldi")));
+    for (const Range& r : all)
+        ASSERT_EQ(inText(r), QStringLiteral("kış geldi")) << r.start;
+    // The ones over a break, found going either way.
+    int over = 0;
+    for (QTextBlock piece = doc.begin().next(); piece.isValid(); piece = piece.next()) {
+        const int at = piece.position() - 1;
+        const auto next = search.Next(pattern, at - 12, false);
+        ASSERT_TRUE(next.has_value());
+        if (next->start < at && next->end() > at) {
+            ++over;
+            EXPECT_EQ(search.Previous(pattern, next->end(), false), next);
+            EXPECT_NE(std::find(all.begin(), all.end(), *next), all.end());
+        }
+    }
+    EXPECT_GT(over, 0) << "no break fell inside a match: " << breaks;
 }
 
 TEST(DocumentFind, NeverAcrossAParagraphsEnd)
