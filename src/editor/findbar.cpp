@@ -306,7 +306,7 @@ void FindBar::ReplaceOne()
 {
     const Pattern pattern = CurrentPattern();
     QTextCursor selection = m_editor.textCursor();
-    if (!pattern.FindsNothing() && selection.hasSelection()) {
+    if (!pattern.FindsNothing() && selection.hasSelection() && !m_editor.isReadOnly()) {
         // Only a selection that is a match itself, as this bar would select it.
         const int start = selection.selectionStart();
         const auto match = DocumentSearch::Of(*m_editor.document()).Next(pattern, start, false);
@@ -325,6 +325,8 @@ int FindBar::ReplaceAll()
         Say(FindField->text().isEmpty() ? QString() : kNotFound, !FindField->text().isEmpty());
         return 0;
     }
+    if (m_editor.isReadOnly())
+        return 0;
     QTextDocument& doc = *m_editor.document();
     const std::vector<Range> matches = DocumentSearch::Of(doc).All(pattern);
     if (matches.empty()) {
