@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -234,6 +235,39 @@ TEST_F(Finding, ReplaceAllIsOneStepAndSaysHowMany)
     Bar().ReplaceAllButton->click();
     EXPECT_EQ(Bar().Status(), QStringLiteral("Bulunamadı"));
     EXPECT_EQ(editor->Editor->Text(), before);
+}
+
+// A long replacement lets the event loop run between its slices, saying how
+// far it got, and is still one step to undo.
+TEST_F(Finding, ALongReplaceAllShowsItsWay)
+{
+    QString text;
+    for (int i = 0; i < 50000; ++i)
+        text += QStringLiteral("Kış geldi, bu kış soğuk.\n");
+    EditorWith(text);
+    const QString before = editor->Editor->toPlainText();
+    editor->Replace1->trigger();
+    Bar().FindField->setText(QStringLiteral("KIŞ"));
+    Bar().ReplaceField->setText(QStringLiteral("yaz"));
+    QStringList said;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        if (said.isEmpty() || said.last() != Bar().Status())
+            said << Bar().Status();
+    });
+    watch.start();
+    EXPECT_EQ(Bar().ReplaceAll(), 100000);
+    watch.stop();
+    ASSERT_FALSE(said.isEmpty()) << "the event loop never ran";
+    EXPECT_TRUE(said.first().startsWith(QStringLiteral("Değiştiriliyor… ")))
+        << said.first().toStdString();
+    EXPECT_EQ(Bar().Status(), QStringLiteral("100000 yer değiştirildi"));
+    EXPECT_TRUE(editor->Editor->viewport()->updatesEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(editor->Editor->toPlainText().count(QStringLiteral("yaz")), 100000);
+    editor->Undo1->trigger();
+    EXPECT_EQ(editor->Editor->toPlainText(), before);
 }
 
 TEST_F(Finding, ReplaceTakesOnlyAMatchThenFindsTheNext)
