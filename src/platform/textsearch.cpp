@@ -358,6 +358,8 @@ DocumentSearch::~DocumentSearch() = default;
 
 void DocumentSearch::Changed(int position, int, int added)
 {
+    // Formats may have been dropped and their indices given to others.
+    m_continues.clear();
     // The paragraphs after the change keep what was kept for them, moved
     // by as many paragraphs as the change made or took away.
     const int count = m_doc.blockCount();
@@ -384,6 +386,17 @@ bool DocumentSearch::Kept(const QTextBlock& block, int number, const Options& op
         && (options.matchCase || slot->folding == options.folding);
 }
 
+bool DocumentSearch::Continues(const QTextBlock& block)
+{
+    // A document has few paragraph formats and keeps each at its index:
+    // asked once each, not once a paragraph.
+    const int format = block.blockFormatIndex();
+    const auto known = m_continues.find(format);
+    if (known != m_continues.end())
+        return known->second;
+    return m_continues[format] = pieces::Continues(block);
+}
+
 void DocumentSearch::Keep(
     const QTextBlock& block, int number, QStringView text, const Options& options)
 {
@@ -393,7 +406,7 @@ void DocumentSearch::Keep(
     slot->revision = block.revision();
     slot->matchCase = options.matchCase;
     slot->folding = options.folding;
-    slot->continues = pieces::Continues(block);
+    slot->continues = Continues(block);
     slot->folded = Fold(text, options);
 }
 

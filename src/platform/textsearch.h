@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QTextDocument;
@@ -122,6 +123,7 @@ private:
     const Entry& At(const QTextBlock& block, int number, const Options& options);
     bool Kept(const QTextBlock& block, int number, const Options& options) const;
     void Keep(const QTextBlock& block, int number, QStringView text, const Options& options);
+    bool Continues(const QTextBlock& block);
     // Folds the paragraphs not kept from `block` on (or up to it) in one go.
     void FoldAhead(QTextBlock block, int number, const Options& options);
     void FoldBehind(QTextBlock block, int number, const Options& options);
@@ -134,6 +136,7 @@ private:
 
     QTextDocument& m_doc;
     std::vector<std::unique_ptr<Entry>> m_entries; // by block number
+    std::unordered_map<int, bool> m_continues; // by paragraph format
 };
 
 } // namespace textsearch
