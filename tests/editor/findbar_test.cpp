@@ -357,6 +357,21 @@ TEST_F(Finding, KeyboardAlone)
     EXPECT_EQ(QApplication::focusWidget(), Bar().NextButton);
 }
 
+// With bars open in two windows, an access key is the active window's.
+TEST_F(Finding, AccessKeysWorkWithABarInAnotherWindow)
+{
+    TEditForm* first = EditorWith(QStringLiteral("bir elma"));
+    first->Find1->trigger();
+    TEditForm* second = EditorWith(QStringLiteral("iki elma, üç elma"));
+    second->Find1->trigger();
+    Type(Bar().FindField, QStringLiteral("elma"));
+    Access(Qt::Key_S);
+    EXPECT_EQ(SelectionStart(), 4);
+    Access(Qt::Key_S);
+    EXPECT_EQ(SelectionStart(), 13);
+    EXPECT_EQ(first->Editor->textCursor().selectedText(), QString());
+}
+
 // The access keys of the bar are no menu's in the bar above.
 TEST_F(Finding, AccessKeysAreTheBarsOwn)
 {
