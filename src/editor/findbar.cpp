@@ -189,11 +189,6 @@ void FindBar::Continue(bool backward)
         FindNext();
 }
 
-QString FindBar::Searched()
-{
-    return LastSearched();
-}
-
 void FindBar::Close()
 {
     hide();

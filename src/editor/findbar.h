@@ -24,17 +24,9 @@ public:
     // with the text last searched for in any window, and gives the find field
     // the keyboard when `focus`. Returns whether there is a text to find.
     bool Open(bool replace, bool focus = true);
-    // The text last searched for, in this window or another.
-    static QString Searched();
     // Finds the next (or previous) match of the text searched for, showing
     // the bar; asks for a text when there is none.
     void Continue(bool backward);
-
-signals:
-    // The bar, or its replace row, came into view.
-    void Opened();
-
-public:
     // Hides it and gives the text the keyboard back.
     void Close();
 
@@ -62,6 +54,10 @@ public:
     QCheckBox* WrapBox;
     QLabel* StatusLabel;
     QToolButton* CloseButton;
+
+signals:
+    // The bar, or its replace row, came into view.
+    void Opened();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
