@@ -430,6 +430,14 @@ TEST_F(Finding, OddSearchTexts)
     // A paragraph's end pasted in is never found.
     Bar().FindField->setText(QStringLiteral("b\u2029e"));
     EXPECT_FALSE(Bar().FindNext());
+    // A letter of two units goes whole; one holding the search text, and
+    // nothing, replace as well.
+    Bar().FindField->setText(QStringLiteral("😀"));
+    Bar().ReplaceField->setText(QStringLiteral("😀😀"));
+    EXPECT_EQ(Bar().ReplaceAll(), 1);
+    Bar().ReplaceField->clear();
+    EXPECT_EQ(Bar().ReplaceAll(), 2);
+    EXPECT_EQ(editor->Editor->toPlainText(), QStringLiteral("a  b e\u0301  x"));
 }
 
 } // namespace
