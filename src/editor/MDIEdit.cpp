@@ -933,29 +933,37 @@ void TEditForm::SatrNumaralandr1Click()
 
 void TEditForm::KeepFindBarInView()
 {
-    // A window reaching below the main window's area would open the bar
-    // where no one sees it: it moves up, and shrinks if it must.
+    // A window reaching past the main window's area would open the bar
+    // where no one sees all of it: it moves in, and shrinks if it must.
     auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
     if (frame == nullptr || frame->isMaximized() || frame->isMinimized()
         || frame->parentWidget() == nullptr)
         return;
     const QRect area = frame->parentWidget()->rect();
+    const QSize least = frame->minimumSizeHint().expandedTo(frame->minimumSize());
     QRect shown = frame->geometry();
-    if (shown.bottom() <= area.bottom())
+    if (shown.bottom() > area.bottom()) {
+        shown.moveTop(std::max(area.top(), shown.top() - (shown.bottom() - area.bottom())));
+        shown.setHeight(std::max(least.height(), std::min(shown.height(), area.height())));
+    }
+    if (shown.right() > area.right()) {
+        shown.moveLeft(std::max(area.left(), shown.left() - (shown.right() - area.right())));
+        shown.setWidth(std::max(least.width(), std::min(shown.width(), area.width())));
+    }
+    if (shown == frame->geometry())
         return;
-    shown.moveTop(std::max(area.top(), shown.top() - (shown.bottom() - area.bottom())));
-    if (shown.bottom() > area.bottom())
-        shown.setBottom(std::max(area.bottom(), shown.top() + frame->minimumSizeHint().height()));
     frame->setGeometry(shown);
-    // Shorter than its least height it cannot be: the area scrolls the rest in.
-    // The area takes in the new geometry before it knows how far it scrolls.
+    // Smaller than its least size it cannot be: the area scrolls the rest
+    // in, once it has taken in the new geometry.
     QTimer::singleShot(0, frame, [frame] {
-        const QWidget* viewport = frame->parentWidget();
-        const int still = frame->geometry().bottom() - viewport->rect().bottom();
-        if (still > 0 && frame->mdiArea() != nullptr) {
-            QScrollBar* scroll = frame->mdiArea()->verticalScrollBar();
-            scroll->setValue(scroll->value() + still);
-        }
+        const QRect viewport = frame->parentWidget()->rect();
+        QMdiArea* mdi = frame->mdiArea();
+        if (mdi == nullptr)
+            return;
+        if (const int below = frame->geometry().bottom() - viewport.bottom(); below > 0)
+            mdi->verticalScrollBar()->setValue(mdi->verticalScrollBar()->value() + below);
+        if (const int beyond = frame->geometry().right() - viewport.right(); beyond > 0)
+            mdi->horizontalScrollBar()->setValue(mdi->horizontalScrollBar()->value() + beyond);
     });
 }
 

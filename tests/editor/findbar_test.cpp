@@ -395,7 +395,8 @@ TEST_F(Finding, AccessKeysAreTheBarsOwn)
     }
 }
 
-// A window reaching below the main window's area moves so the bar shows.
+// A window reaching past the main window's area, as the first one does at
+// the main window's first size, moves so the whole bar shows.
 TEST_F(Finding, TheBarOpensInView)
 {
     p.frame.resize(473, 347);
@@ -406,9 +407,9 @@ TEST_F(Finding, TheBarOpensInView)
     editor->Find1->trigger();
     Settle();
     const QRect bar(Bar().mapTo(p.frame.MdiArea->viewport(), QPoint(0, 0)), Bar().size());
-    // Up and down: the window is wider than the area at this size anyway.
-    EXPECT_TRUE(bar.top() >= 0 && bar.bottom() <= p.frame.MdiArea->viewport()->rect().bottom())
-        << bar.y() << "+" << bar.height() << " in " << p.frame.MdiArea->viewport()->height();
+    EXPECT_TRUE(p.frame.MdiArea->viewport()->rect().contains(bar))
+        << bar.x() << "," << bar.y() << " " << bar.width() << "x" << bar.height() << " in "
+        << p.frame.MdiArea->viewport()->width() << "x" << p.frame.MdiArea->viewport()->height();
 }
 
 TEST_F(Finding, OddSearchTexts)
