@@ -36,7 +36,7 @@ public:
     bool FindPrevious();
     // Replaces the selection when it is a match, then finds the next one.
     void ReplaceOne();
-    // Replaces every match as one step to undo; returns how many.
+    // Replaces every match, undone as one change; returns how many.
     int ReplaceAll();
 
     // What the bar says now: empty, "Bulunamadı", how many were replaced…

@@ -530,7 +530,7 @@ std::optional<Range> DocumentSearch::Next(
     const int count = m_doc.blockCount();
     QTextBlock block = start;
     int number = start.blockNumber();
-    for (int step = 0; step <= count; ++step, ++number) {
+    for (int turn = 0; turn <= count; ++turn, ++number) {
         if (!block.isValid()) {
             if (!wrap)
                 break;
@@ -540,7 +540,7 @@ std::optional<Range> DocumentSearch::Next(
                 *wrapped = true;
         }
         const Entry& entry = At(block, number, options);
-        const int within = step == 0 ? from - block.position() : 0;
+        const int within = turn == 0 ? from - block.position() : 0;
         std::optional<Range> found;
         if (auto m
             = pattern.First(TextFor(block, entry.folded.text, options), entry.folded, within))
@@ -548,7 +548,7 @@ std::optional<Range> DocumentSearch::Next(
         const QTextBlock next = block.next();
         if (next.isValid() && At(next, number + 1, options).continues) {
             for (const Range& r : Across(pattern, block, next)) {
-                if (r.start < from && step == 0)
+                if (r.start < from && turn == 0)
                     continue;
                 if (!found || r.start < found->start)
                     found = r;
@@ -556,7 +556,7 @@ std::optional<Range> DocumentSearch::Next(
             }
         }
         // Back in the first paragraph, only what lies before where it began.
-        if (found && step > 0 && block == start && found->start >= from)
+        if (found && turn > 0 && block == start && found->start >= from)
             found.reset();
         if (found)
             return found;
@@ -580,7 +580,7 @@ std::optional<Range> DocumentSearch::Previous(
     const int count = m_doc.blockCount();
     QTextBlock block = start;
     int number = start.blockNumber();
-    for (int step = 0; step <= count; ++step, --number) {
+    for (int turn = 0; turn <= count; ++turn, --number) {
         if (!block.isValid()) {
             if (!wrap)
                 break;
@@ -592,7 +592,7 @@ std::optional<Range> DocumentSearch::Previous(
         if (!Kept(block, number, options))
             FoldBehind(block, number, options);
         const Entry& entry = At(block, number, options);
-        const int within = step == 0 ? to - block.position() : entry.folded.originalLength;
+        const int within = turn == 0 ? to - block.position() : entry.folded.originalLength;
         std::optional<Range> found;
         if (auto m = pattern.Last(TextFor(block, entry.folded.text, options), entry.folded, within))
             found = Range { block.position() + m->start, m->length };
@@ -600,14 +600,14 @@ std::optional<Range> DocumentSearch::Previous(
         if (entry.continues && previous.isValid()) {
             const std::vector<Range> across = Across(pattern, previous, block);
             for (auto r = across.rbegin(); r != across.rend(); ++r) {
-                if (r->end() > to && step == 0)
+                if (r->end() > to && turn == 0)
                     continue;
                 if (!found || r->end() > found->end())
                     found = *r;
                 break;
             }
         }
-        if (found && step > 0 && block == start && found->end() <= to)
+        if (found && turn > 0 && block == start && found->end() <= to)
             found.reset();
         if (found)
             return found;

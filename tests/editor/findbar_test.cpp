@@ -198,7 +198,7 @@ TEST_F(Finding, WrapIsOnByDefault)
     EXPECT_FALSE(Bar().WholeWordsBox->isChecked());
 }
 
-TEST_F(Finding, ReplaceAllIsOneStepAndSaysHowMany)
+TEST_F(Finding, ReplaceAllIsUndoneAtOnceAndSaysHowMany)
 {
     EditorWith(QStringLiteral("kış KIŞ\nbir kış daha, kiş değil"));
     // A match in a format of its own keeps it.
@@ -228,7 +228,7 @@ TEST_F(Finding, ReplaceAllIsOneStepAndSaysHowMany)
     EXPECT_FALSE(editor->Editor->document()->isUndoAvailable() && [&] {
         editor->Editor->undo();
         return editor->Editor->Text() != before;
-    }()) << "more than one step";
+    }()) << "undone in more than one go";
 
     // Nothing there: said, nothing changed.
     Bar().FindField->setText(QStringLiteral("yok"));
@@ -238,7 +238,7 @@ TEST_F(Finding, ReplaceAllIsOneStepAndSaysHowMany)
 }
 
 // A long replacement lets the event loop run between its slices, saying how
-// far it got, and is still one step to undo.
+// far it got, and is still undone as one change.
 TEST_F(Finding, ALongReplaceAllShowsItsWay)
 {
     QString text;

@@ -311,7 +311,7 @@ TEST(DocumentFind, NeverAcrossAParagraphsEnd)
     }
 }
 
-struct StepCase {
+struct MoveCase {
     const char* name;
     int from;
     bool backward;
@@ -320,17 +320,17 @@ struct StepCase {
     bool wrapped;
 };
 
-void PrintTo(const StepCase& c, std::ostream* os)
+void PrintTo(const MoveCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class DocumentStep : public ::testing::TestWithParam<StepCase> { };
+class DocumentMove : public ::testing::TestWithParam<MoveCase> { };
 
 // "ılık" stands at 0, 13 and 24.
-TEST_P(DocumentStep, GoesFromTheCaretAndAroundTheEnd)
+TEST_P(DocumentMove, GoesFromTheCaretAndAroundTheEnd)
 {
-    const StepCase& c = GetParam();
+    const MoveCase& c = GetParam();
     std::unique_ptr<QTextDocument> doc(
         DocumentWith(QStringLiteral("ILIK suyu\nsu ILIK mı\nsu ılık..")));
     const Pattern pattern(QStringLiteral("ılık"), Folded());
@@ -346,16 +346,16 @@ TEST_P(DocumentStep, GoesFromTheCaretAndAroundTheEnd)
     EXPECT_EQ(wrapped, c.wrapped);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, DocumentStep,
-    ::testing::Values(StepCase { "next_from_start", 0, false, false, 0, false },
-        StepCase { "next_inside_a_match", 1, false, false, 13, false },
-        StepCase { "next_in_a_later_paragraph", 14, false, false, 24, false },
-        StepCase { "next_past_the_last", 25, false, false, std::nullopt, false },
-        StepCase { "next_wraps", 25, false, true, 0, true },
-        StepCase { "previous_from_the_end", 30, true, false, 24, false },
-        StepCase { "previous_inside_a_match", 27, true, false, 13, false },
-        StepCase { "previous_before_the_first", 3, true, false, std::nullopt, false },
-        StepCase { "previous_wraps", 3, true, true, 24, true }));
+INSTANTIATE_TEST_SUITE_P(Moves, DocumentMove,
+    ::testing::Values(MoveCase { "next_from_start", 0, false, false, 0, false },
+        MoveCase { "next_inside_a_match", 1, false, false, 13, false },
+        MoveCase { "next_in_a_later_paragraph", 14, false, false, 24, false },
+        MoveCase { "next_past_the_last", 25, false, false, std::nullopt, false },
+        MoveCase { "next_wraps", 25, false, true, 0, true },
+        MoveCase { "previous_from_the_end", 30, true, false, 24, false },
+        MoveCase { "previous_inside_a_match", 27, true, false, 13, false },
+        MoveCase { "previous_before_the_first", 3, true, false, std::nullopt, false },
+        MoveCase { "previous_wraps", 3, true, true, 24, true }));
 
 TEST(DocumentFind, WrapsBackIntoTheParagraphItStartedIn)
 {
