@@ -1,5 +1,7 @@
 #include "editor/MDIEdit.h"
 
+#include "editor/findbar.h"
+
 #include "platform/background.h"
 #include "platform/dialogs.h"
 #include "platform/formfont.h"
@@ -21,16 +23,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFragment>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -74,12 +79,17 @@ TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
     Editor->SetWordWrap(true);
     Editor->SetScrollBars(TRichEdit::ScrollStyle::Vertical);
     Editor->installEventFilter(this);
+    FindBar1 = new FindBar(*Editor, this);
+    FindBar1->FindField->installEventFilter(this);
+    FindBar1->ReplaceField->installEventFilter(this);
+    connect(FindBar1, &FindBar::Opened, this, &TEditForm::KeepFindBarInView);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(ToolBar1);
     layout->addWidget(Editor, 1);
+    layout->addWidget(FindBar1);
 
     CreateMenus();
 
@@ -216,6 +226,15 @@ void TEditForm::CreateEditMenu()
     Redo1 = AddMenuItem(
         Edit1, "Redo1", QStringLiteral("Yi&nele"), QKeySequence(Qt::CTRL | Qt::Key_Y), "edit-redo");
     AddShortcut(Redo1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    AddMenuSeparator(Edit1, "N10");
+    Find1 = AddMenuItem(
+        Edit1, "Find1", QStringLiteral("Bul…"), QKeySequence(Qt::CTRL | Qt::Key_F), "edit-find");
+    Replace1 = AddMenuItem(Edit1, "Replace1", QStringLiteral("Değiştir…"),
+        QKeySequence(Qt::CTRL | Qt::Key_H), "edit-find-replace");
+    FindNext1 = AddMenuItem(
+        Edit1, "FindNext1", QStringLiteral("Sonrakini Bul"), QKeySequence(Qt::CTRL | Qt::Key_G));
+    FindPrevious1 = AddMenuItem(Edit1, "FindPrevious1", QStringLiteral("Öncekini Bul"),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
 }
 
 void TEditForm::CreateCharacterMenu()
@@ -329,6 +348,10 @@ void TEditForm::ConnectMenus()
     OnTriggered(Italic1, this, [this] { ToggleStyle(Style::Italic); });
     OnTriggered(Underline1, this, [this] { ToggleStyle(Style::Underline); });
     OnTriggered(ShowPopup1, this, [this] { ShowPopupAtCaret(); });
+    OnTriggered(Find1, this, [this] { Find1Click(); });
+    OnTriggered(Replace1, this, [this] { Replace1Click(); });
+    OnTriggered(FindNext1, this, [this] { FindNext1Click(); });
+    OnTriggered(FindPrevious1, this, [this] { FindPrevious1Click(); });
     FollowEditor();
 }
 
@@ -452,10 +475,26 @@ bool TEditForm::IsMenuShortcut(const QKeyEvent* key) const
     return false;
 }
 
+bool TEditForm::IsFindShortcut(const QKeyEvent* key) const
+{
+    const QKeySequence pressed(key->keyCombination());
+    for (const QAction* item : { Find1, Replace1, FindNext1, FindPrevious1 }) {
+        if (item->shortcuts().contains(pressed))
+            return true;
+    }
+    return false;
+}
+
 bool TEditForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Editor && event->type() == QEvent::ShortcutOverride
-        && IsMenuShortcut(static_cast<QKeyEvent*>(event))) {
+    if (event->type() != QEvent::ShortcutOverride)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool toMenu = watched == Editor
+        ? IsMenuShortcut(key)
+        : (watched == FindBar1->FindField || watched == FindBar1->ReplaceField)
+            && IsFindShortcut(key);
+    if (toMenu) {
         event->ignore();
         return true;
     }
@@ -904,4 +943,62 @@ void TEditForm::SatrNumaralandr1Click()
         cursor.insertText(QString::number(i + 1) + QStringLiteral("-) "), format);
     }
     cursor.endEditBlock();
+}
+
+// --- find and replace ------------------------------------------------------------
+
+void TEditForm::KeepFindBarInView()
+{
+    // A window reaching past the main window's area would open the bar
+    // where no one sees all of it: it moves in, and shrinks if it must.
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (frame == nullptr || frame->isMaximized() || frame->isMinimized()
+        || frame->parentWidget() == nullptr)
+        return;
+    const QRect area = frame->parentWidget()->rect();
+    const QSize least = frame->minimumSizeHint().expandedTo(frame->minimumSize());
+    QRect shown = frame->geometry();
+    if (shown.bottom() > area.bottom()) {
+        shown.moveTop(std::max(area.top(), shown.top() - (shown.bottom() - area.bottom())));
+        shown.setHeight(std::max(least.height(), std::min(shown.height(), area.height())));
+    }
+    if (shown.right() > area.right()) {
+        shown.moveLeft(std::max(area.left(), shown.left() - (shown.right() - area.right())));
+        shown.setWidth(std::max(least.width(), std::min(shown.width(), area.width())));
+    }
+    if (shown == frame->geometry())
+        return;
+    frame->setGeometry(shown);
+    // Smaller than its least size it cannot be: the area scrolls the rest
+    // in, once it has taken in the new geometry.
+    QTimer::singleShot(0, frame, [frame] {
+        const QRect viewport = frame->parentWidget()->rect();
+        QMdiArea* mdi = frame->mdiArea();
+        if (mdi == nullptr)
+            return;
+        if (const int below = frame->geometry().bottom() - viewport.bottom(); below > 0)
+            mdi->verticalScrollBar()->setValue(mdi->verticalScrollBar()->value() + below);
+        if (const int beyond = frame->geometry().right() - viewport.right(); beyond > 0)
+            mdi->horizontalScrollBar()->setValue(mdi->horizontalScrollBar()->value() + beyond);
+    });
+}
+
+void TEditForm::Find1Click()
+{
+    FindBar1->Open(false);
+}
+
+void TEditForm::Replace1Click()
+{
+    FindBar1->Open(true);
+}
+
+void TEditForm::FindNext1Click()
+{
+    FindBar1->Continue(false);
+}
+
+void TEditForm::FindPrevious1Click()
+{
+    FindBar1->Continue(true);
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class FindBar;
 class QAction;
 class QKeyEvent;
 class QLabel;
@@ -66,6 +67,8 @@ public:
     QLineEdit* Edit4; // BasePath
 
     TRichEdit* Editor;
+    // Find and replace, under the text while in use.
+    FindBar* FindBar1;
 
     // Menus, merged into the main window's menu bar while this window is active.
     QMenu* File1;
@@ -86,6 +89,7 @@ public:
     // After the old File items: the recent files and the print preview.
     QMenu* RecentFiles1;
     QAction* PrintPreview1;
+    QAction *Find1, *Replace1, *FindNext1, *FindPrevious1;
 
     QString TargetPath() const { return m_document.Target(); }
     QString BasePath() const { return m_document.Base(); }
@@ -122,6 +126,10 @@ public:
     void Printersetup1Click();
     void arihSata1Click();
     void SatrNumaralandr1Click();
+    void Find1Click();
+    void Replace1Click();
+    void FindNext1Click();
+    void FindPrevious1Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -144,6 +152,10 @@ private:
     // Whether a key is one of the menu items' shortcuts: the text control
     // must leave those to the items.
     bool IsMenuShortcut(const QKeyEvent* key) const;
+    // Whether a key is one of the find items': the find bar's fields leave
+    // those alone, and keep every other key for their own editing.
+    bool IsFindShortcut(const QKeyEvent* key) const;
+    void KeepFindBarInView();
     void ShowStyleChecks(const QTextCharFormat& format);
     // Whether a protected save has a password to write with; when it has
     // none, says so and gives the password field the keyboard.

@@ -104,7 +104,11 @@ TEST(MainWindow, EditorMenusMergeIntoTheBar)
             QStringLiteral("N3|-|"), QStringLiteral("Selectall1|&Tümünü Seç|Ctrl+A"),
             QStringLiteral("arihSata1|Tarih&&Saat|"),
             QStringLiteral("SatrNumaralandr1|Satır Numaralandır|"), QStringLiteral("N7|-|"),
-            QStringLiteral("Undo1|&Geri Al|Ctrl+Z"), QStringLiteral("Redo1|Yi&nele|Ctrl+Y") }));
+            QStringLiteral("Undo1|&Geri Al|Ctrl+Z"), QStringLiteral("Redo1|Yi&nele|Ctrl+Y"),
+            QStringLiteral("N10|-|"), QStringLiteral("Find1|Bul…|Ctrl+F"),
+            QStringLiteral("Replace1|Değiştir…|Ctrl+H"),
+            QStringLiteral("FindNext1|Sonrakini Bul|Ctrl+G"),
+            QStringLiteral("FindPrevious1|Öncekini Bul|Ctrl+Shift+G") }));
     EXPECT_EQ(Items(editor->Character1),
         (QStringList { QStringLiteral("Left1|&Sola Yasla|"), QStringLiteral("Right1|S&ağa Yasla|"),
             QStringLiteral("Center1|&Ortala|"), QStringLiteral("N4|-|"),
