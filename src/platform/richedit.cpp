@@ -567,11 +567,11 @@ bool TRichEdit::eventFilter(QObject* watched, QEvent* event)
 
 bool TRichEdit::CaretInView() const
 {
-    // Asked of the text in view, which is laid out.
-    const int caret = textCursor().position();
-    const QRect view = viewport()->rect();
-    return caret >= cursorForPosition(view.topLeft()).position()
-        && caret <= cursorForPosition(view.bottomRight()).position();
+    // Text in view is laid out. A point of the view that no laid-out line
+    // holds (a margin, the space below a short text) would be looked for
+    // past them, laying out the text below the view at once.
+    const QTextCursor caret = textCursor();
+    return IsLaidOut(caret.block()) && cursorRect(caret).intersects(viewport()->rect());
 }
 
 void TRichEdit::keyPressEvent(QKeyEvent* event)

@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -878,6 +879,43 @@ TEST(RichEdit, HugeDocumentRewrapsWithoutFreezing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return LaidOut(edit.document()->lastBlock()); }, 60000));
     QTest::qWait(50);
     EXPECT_EQ(edit.verticalScrollBar()->value(), 0);
+}
+
+// The first block from the top that is not laid out yet (Qt lays out in order).
+int LaidOutBlocks(const QTextDocument& doc)
+{
+    int count = 0;
+    for (QTextBlock block = doc.begin(); block.isValid() && LaidOut(block); block = block.next())
+        ++count;
+    return count;
+}
+
+// The caret blinks on a timer of the text control, and the control asks
+// whether it is in view first: that question lays out nothing more of a
+// document being laid out after it opened, in view or not.
+TEST(RichEdit, CaretBlinkLaysOutNothingMore)
+{
+    TRichEdit edit;
+    edit.SetWordWrap(true);
+    edit.resize(560, 380);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    edit.SetText(WrappedParagraphs(25000));
+    QCoreApplication::processEvents();
+    QObject* control = nullptr;
+    for (QObject* child : edit.children()) {
+        if (child->inherits("QWidgetTextControl"))
+            control = child;
+    }
+    ASSERT_NE(control, nullptr);
+    const QTextDocument& doc = *edit.document();
+    const int before = LaidOutBlocks(doc);
+    ASSERT_LT(before, doc.blockCount() / 2);
+    ASSERT_TRUE(CaretInView(edit));
+
+    QTimerEvent blink(std::numeric_limits<int>::max());
+    QCoreApplication::sendEvent(control, &blink);
+    EXPECT_EQ(LaidOutBlocks(doc), before);
 }
 
 TEST(RichEdit, ScrollBarsFollowTheStyle)
