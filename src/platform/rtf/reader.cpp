@@ -69,6 +69,10 @@ constexpr qint64 kMaxTableCells = qint64(1) << 18;
 // the rows before it widens its table only while the table is this small;
 // otherwise its extra cells go on in its last one.
 constexpr qint64 kMaxWideningCells = 4096;
+// Qt lays a table out whole, at once, and so holds the window for seconds
+// with a long one: that is made of several tables of this many rows, its
+// pieces, one under another, which Qt lays out a few at a time.
+constexpr int kPieceRows = 256;
 constexpr int kDefaultCodePage = 1254; // documents from Turkish systems may omit \ansicpg
 // Kept groups and hidden text in the text, and document groups. Each is
 // bytes of the input, so keeping them stays linear; the count is bounded
@@ -712,6 +716,9 @@ struct ReadTable {
     bool entered = false; // the cursor is in the cell at row and column
     std::vector<int> widths; // per column, twips; 0: not given
     int gap = -1;
+    // The pieces before `table` of a long table, and the rows they hold.
+    std::vector<QTextTable*> before;
+    int rowsBefore = 0;
 };
 
 struct TabSet {
@@ -1922,13 +1929,22 @@ private:
     {
         if (table.entered)
             return true;
-        QTextTable& t = *table.table;
         const int level = static_cast<int>(m_tables.size());
+        // Nested tables are laid out with the cell that holds them: only an
+        // outermost one gains from pieces.
+        if (table.row >= table.rows && level == 1 && table.rows >= kPieceRows && !NextPiece(table))
+            return false;
+        QTextTable& t = *table.table;
         const int wanted = std::max(table.column + 1, DefinedCells(level));
         if (wanted > t.columns()) {
-            const qint64 added = qint64(wanted - t.columns()) * table.rows;
-            if (qint64(table.rows) * t.columns() <= kMaxWideningCells && Budget(added))
+            // A long table's pieces stay as wide as each other.
+            const int rows = table.rowsBefore + table.rows;
+            const qint64 added = qint64(wanted - t.columns()) * rows;
+            if (qint64(rows) * t.columns() <= kMaxWideningCells && Budget(added)) {
+                for (QTextTable* piece : table.before)
+                    piece->appendColumns(wanted - t.columns());
                 t.appendColumns(wanted - t.columns());
+            }
             table.column = std::min(table.column, t.columns() - 1);
         }
         if (table.row >= table.rows) {
@@ -1939,6 +1955,8 @@ private:
             const int columns = t.columns();
             int batch = static_cast<int>(std::sqrt(64.0 * table.rows * columns) / columns);
             batch = std::clamp(batch, 1, RowEndsAhead(level > 1) + 1);
+            if (level == 1 && table.rows < kPieceRows)
+                batch = std::min(batch, kPieceRows - table.rows);
             // Rows ended with no cell are empty rows.
             batch = std::max(batch, table.row + 1 - table.rows);
             if (!Budget(qint64(batch) * columns)) {
@@ -1956,6 +1974,33 @@ private:
         m_pendingBreak = cell.lastPosition() > cell.firstPosition();
         m_runsInBlock = 0;
         table.entered = true;
+        return true;
+    }
+
+    // The rows of `table` made so far are a piece of it; it goes on in a new
+    // one after them, as wide. The pieces count as one table of the file.
+    bool NextPiece(ReadTable& table)
+    {
+        QTextTable* const full = table.table;
+        const int columns = full->columns();
+        if (!Budget(columns)) {
+            StopTables();
+            return false;
+        }
+        FlushRun();
+        m_cursor.setPosition(full->lastPosition() + 1);
+        table.table = m_cursor.insertTable(1, columns);
+        // Qt leaves a paragraph between the two; it takes no room while it
+        // is empty and has no format that shows.
+        QTextCursor between(m_cursor);
+        between.setPosition(full->lastPosition() + 1);
+        between.setBlockFormat(QTextBlockFormat());
+        table.before.push_back(full);
+        table.rowsBefore += table.rows;
+        table.row -= table.rows;
+        table.rows = 1;
+        ++m_place;
+        m_runsInBlock = 0;
         return true;
     }
 
@@ -2011,7 +2056,18 @@ private:
             widths.append(QTextLength(QTextLength::FixedLength, TwipsToPixels(twips)));
         }
         format.setColumnWidthConstraints(widths);
-        table.setFormat(format);
+        if (open.before.empty()) {
+            table.setFormat(format);
+        } else {
+            open.before.front()->setFormat(format);
+            // Each later piece's top border and spacing lie over the last
+            // ones of the piece above: the rows follow as in one table.
+            format.setProperty(kContinuesTable, true);
+            format.setTopMargin(-(2 * format.border() + format.cellSpacing()));
+            for (auto piece = open.before.begin() + 1; piece != open.before.end(); ++piece)
+                (*piece)->setFormat(format);
+            table.setFormat(format);
+        }
         m_cursor.setPosition(table.lastPosition() + 1);
         ++m_place;
         m_pendingBreak = false;

@@ -44,6 +44,10 @@ inline constexpr int kNotKept = QTextFormat::UserProperty + 8;
 // a QByteArray property by its type alone; without this every kept group
 // would land in one bucket and reading thousands of them would take minutes.
 inline constexpr int kKeptKey = QTextFormat::UserProperty + 9;
+// On a table's format: the table goes on from the one before it, a piece of
+// a long table, and the paragraph between the two is not the document's. Qt
+// lays a table out whole; in pieces it lays a long one out a piece at a time.
+inline constexpr int kContinuesTable = QTextFormat::UserProperty + 16;
 
 enum class Kept { Footnote, Annotation, Object, Shape, Picture };
 // The short name a kept group is shown by: "dipnot", "açıklama", "nesne",
