@@ -1192,6 +1192,23 @@ const QStringList kWideCells = [] {
     return cells;
 }();
 
+// Rows ended with no cell are empty rows, in pieces of a long table like any
+// others: the same pieces as they are written back with cells.
+const QStringList kManyEmptyRows = [] {
+    constexpr int kRows = 602;
+    QStringList cells { QString() };
+    for (int k = 0; k < kRows; ++k) {
+        if (k > 0 && k % 256 == 0)
+            cells << QString(); // the paragraph between two pieces
+        const QString text = k == 0 ? QStringLiteral("a")
+            : k == kRows - 1        ? QStringLiteral("b")
+                                    : QString();
+        cells << QStringLiteral("1:%1:0 ").arg(k % 256) + text;
+    }
+    cells << QString();
+    return cells;
+}();
+
 QByteArray WideRow()
 {
     QByteArray rtf = "{\\rtf1 x\\par\\trowd" + Repeated("\\cellx100", 1000) + "\\pard\\intbl ";
@@ -1229,7 +1246,9 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfTables,
         // Deeper than four tables: the text goes into the deepest cell.
         TableCase { "DeepNesting", "{\\rtf1\\intbl\\itap9 a\\nestcell b\\nestrow c\\par\\pard d}",
             kDeepCells },
-        TableCase { "ThousandCellsInARow", WideRow(), kWideCells }),
+        TableCase { "ThousandCellsInARow", WideRow(), kWideCells },
+        TableCase { "ManyRowsWithoutCells",
+            "{\\rtf1\\intbl a\\row" + Repeated("\\row", 600) + " b\\cell}", kManyEmptyRows }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A table of `rows` rows as the old control writes one, three cells a row

@@ -1930,10 +1930,6 @@ private:
         if (table.entered)
             return true;
         const int level = static_cast<int>(m_tables.size());
-        // Nested tables are laid out with the cell that holds them: only an
-        // outermost one gains from pieces.
-        if (table.row >= table.rows && level == 1 && table.rows >= kPieceRows && !NextPiece(table))
-            return false;
         QTextTable& t = *table.table;
         const int wanted = std::max(table.column + 1, DefinedCells(level));
         if (wanted > t.columns()) {
@@ -1947,26 +1943,33 @@ private:
             }
             table.column = std::min(table.column, t.columns() - 1);
         }
-        if (table.row >= table.rows) {
+        while (table.row >= table.rows) {
+            // Nested tables are laid out with the cell that holds them: only
+            // an outermost one gains from pieces.
+            if (level == 1 && table.rows >= kPieceRows) {
+                if (!NextPiece(table))
+                    return false;
+                continue;
+            }
             // Qt rebuilds a table's grid after each growth, and adding or
             // removing many cells at once costs it the square of their
             // number: rows come in batches that grow with the table, no more
             // than the rest of the file can still end.
-            const int columns = t.columns();
+            const int columns = table.table->columns();
             int batch = static_cast<int>(std::sqrt(64.0 * table.rows * columns) / columns);
             batch = std::clamp(batch, 1, RowEndsAhead(level > 1) + 1);
-            if (level == 1 && table.rows < kPieceRows)
-                batch = std::min(batch, kPieceRows - table.rows);
             // Rows ended with no cell are empty rows.
             batch = std::max(batch, table.row + 1 - table.rows);
+            if (level == 1)
+                batch = std::min(batch, kPieceRows - table.rows);
             if (!Budget(qint64(batch) * columns)) {
                 StopTables();
                 return false;
             }
-            t.appendRows(batch);
+            table.table->appendRows(batch);
             table.rows += batch;
         }
-        const QTextTableCell cell = t.cellAt(table.row, table.column);
+        const QTextTableCell cell = table.table->cellAt(table.row, table.column);
         m_cursor.setPosition(cell.lastPosition());
         ++m_place;
         // A cell read before holds the paragraphs of the cells past a row's
