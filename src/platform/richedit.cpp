@@ -11,6 +11,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMimeData>
 #include <QPainter>
@@ -318,6 +319,8 @@ void TRichEdit::WatchDocument()
     });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
         [this] { InvalidateLines(); });
+    layout->installEventFilter(this);
+    m_lazyLayoutStuck = false;
     InvalidateLines();
 }
 
@@ -411,6 +414,7 @@ void TRichEdit::AdoptDocument(TRichEdit& from)
     QTextDocument* doc = from.document();
     doc->disconnect(&from);
     doc->documentLayout()->disconnect(&from);
+    doc->documentLayout()->removeEventFilter(&from);
     // Ours before `from` gets a fresh one: it would delete its own child.
     doc->setParent(this);
     // The mode `from` chose when it read the text fits it here as well.
@@ -442,7 +446,60 @@ bool IsLaidOut(const QTextBlock& block)
     return block.layout() != nullptr && block.layout()->lineCount() > 0;
 }
 
+// Qt lays the text out after it opens (or rewraps) in steps that grow to
+// 200 000 characters a turn of the event loop: a quarter of a second in a
+// long table, whose cells cost far more than their characters. The control
+// takes those turns over and lays out this long a slice in each, in steps of
+// a few thousand characters (Qt goes on to its next checkpoint, at most a
+// piece of a long table).
+constexpr qint64 kLazySliceNs = 8'000'000;
+constexpr int kLazyStep = 4096;
+
+// The first block not laid out; `doc` is being laid out. Qt lays out in
+// order and clears every block's layout when it starts anew.
+QTextBlock FirstNotLaidOut(const QTextDocument& doc)
+{
+    int low = 0;
+    int high = doc.blockCount() - 1;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (IsLaidOut(doc.findBlockByNumber(middle)))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return doc.findBlockByNumber(low);
+}
+
 } // namespace
+
+bool TRichEdit::LayOutSlice()
+{
+    const QTextDocument& doc = *document();
+    if (IsLaidOut(doc.lastBlock()))
+        return false;
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    QElapsedTimer clock;
+    clock.start();
+    QTextBlock reached;
+    int from = -1;
+    do {
+        const int next = FirstNotLaidOut(doc).position();
+        if (next <= from) {
+            // Qt lays out nothing more here (a block it hides): the rest is
+            // left to its own steps.
+            m_lazyLayoutStuck = true;
+            break;
+        }
+        from = next;
+        reached = doc.findBlock(std::min(from + kLazyStep, doc.characterCount() - 1));
+        (void)layout->blockBoundingRect(reached);
+    } while (!IsLaidOut(doc.lastBlock()) && clock.nsecsElapsed() < kLazySliceNs);
+    // What Qt's own step would have said: the scroll range follows the text.
+    emit layout->documentSizeChanged(
+        QSizeF(doc.pageSize().width(), layout->blockBoundingRect(reached).bottom()));
+    return true;
+}
 
 void TRichEdit::WatchView()
 {
@@ -453,6 +510,11 @@ void TRichEdit::WatchView()
         if (child->inherits("QWidgetTextControl"))
             child->installEventFilter(this);
     }
+    m_layOutLazily.setInterval(0);
+    connect(&m_layOutLazily, &QTimer::timeout, this, [this] {
+        if (!LayOutSlice())
+            m_layOutLazily.stop();
+    });
     m_restoreView.setSingleShot(true);
     m_restoreView.setInterval(0);
     connect(&m_restoreView, &QTimer::timeout, this, [this] { RestoreView(kLayOutSlice); });
@@ -560,8 +622,18 @@ void TRichEdit::ScrollTo(int value, const QTextBlock& from)
 
 bool TRichEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Timer && !CaretInView())
-        return true;
+    if (event->type() == QEvent::Timer) {
+        if (qobject_cast<QAbstractTextDocumentLayout*>(watched) != nullptr) {
+            if (watched != document()->documentLayout() || m_lazyLayoutStuck
+                || IsLaidOut(document()->lastBlock()))
+                return false; // Qt's timers end its layout
+            if (!m_layOutLazily.isActive())
+                m_layOutLazily.start();
+            return true;
+        }
+        if (!CaretInView())
+            return true;
+    }
     return QTextEdit::eventFilter(watched, event);
 }
 

@@ -19,7 +19,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QTextLayout>
+#include <QTextTable>
 #include <QTimer>
 
 #include <functional>
@@ -916,6 +918,46 @@ TEST(RichEdit, CaretBlinkLaysOutNothingMore)
     QTimerEvent blink(std::numeric_limits<int>::max());
     QCoreApplication::sendEvent(control, &blink);
     EXPECT_EQ(LaidOutBlocks(doc), before);
+}
+
+// Qt lays a document out after it opens in steps that grow to 200 000
+// characters a turn of the event loop, a great many rows of a long table: the
+// control lays it out in slices of a few milliseconds instead, a piece or two
+// of the table a turn, and the scroll range grows as it goes.
+TEST(RichEdit, LongTableIsLaidOutAFewPiecesATurn)
+{
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (int r = 0; r < 6000; ++r)
+        rtf += "\\trowd\\cellx1500\\cellx3000\\pard\\intbl a" + QByteArray::number(r)
+            + "\\cell b\\cell\\row\n";
+    TRichEdit edit;
+    edit.resize(560, 380);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    edit.LoadBytes(rtf + "\\pard son}");
+    const QTextDocument& doc = *edit.document();
+    QList<const QTextTable*> pieces;
+    for (QTextFrame* frame : doc.rootFrame()->childFrames())
+        pieces << qobject_cast<const QTextTable*>(frame);
+    ASSERT_GT(pieces.size(), 40);
+    const auto laidOut = [&] {
+        return std::count_if(pieces.cbegin(), pieces.cend(),
+            [&](const QTextTable* piece) { return LaidOut(doc.findBlock(piece->lastPosition())); });
+    };
+    int turns = 0;
+    int rangeGrew = 0;
+    auto before = laidOut();
+    while (!LaidOut(doc.lastBlock()) && turns < 100000) {
+        const int range = edit.verticalScrollBar()->maximum();
+        QCoreApplication::processEvents();
+        ++turns;
+        const auto now = laidOut();
+        EXPECT_LE(now - before, 8) << "at piece " << before;
+        before = now;
+        rangeGrew += edit.verticalScrollBar()->maximum() > range ? 1 : 0;
+    }
+    EXPECT_TRUE(LaidOut(doc.lastBlock()));
+    EXPECT_GT(rangeGrew, 1);
 }
 
 TEST(RichEdit, ScrollBarsFollowTheStyle)

@@ -1198,12 +1198,12 @@ const QStringList kManyEmptyRows = [] {
     constexpr int kRows = 602;
     QStringList cells { QString() };
     for (int k = 0; k < kRows; ++k) {
-        if (k > 0 && k % 256 == 0)
+        if (k > 0 && k % rtf::kTablePieceRows == 0)
             cells << QString(); // the paragraph between two pieces
         const QString text = k == 0 ? QStringLiteral("a")
             : k == kRows - 1        ? QStringLiteral("b")
                                     : QString();
-        cells << QStringLiteral("1:%1:0 ").arg(k % 256) + text;
+        cells << QStringLiteral("1:%1:0 ").arg(k % rtf::kTablePieceRows) + text;
     }
     cells << QString();
     return cells;
@@ -1310,7 +1310,7 @@ TEST(RtfLongTables, AreReadInPiecesAndWrittenAsOne)
     const QTextTableFormat first = pieces.constFirst()->format();
     EXPECT_FALSE(first.hasProperty(rtf::kContinuesTable));
     for (const QTextTable* piece : pieces) {
-        EXPECT_LE(piece->rows(), 300);
+        EXPECT_LE(piece->rows(), rtf::kTablePieceRows);
         EXPECT_EQ(piece->columns(), 3);
         EXPECT_EQ(piece->format().columnWidthConstraints(), first.columnWidthConstraints());
         EXPECT_EQ(piece->format().cellPadding(), first.cellPadding());
@@ -1388,7 +1388,8 @@ TEST(RtfLongTables, PiecesLookLikeOneTable)
     QTextDocument doc;
     const QByteArray row = "\\trowd\\trgaph70\\cellx1500\\cellx4500\\cellx6000\\pard\\intbl"
                            "\\cell\\cell\\cell\\row\n";
-    ASSERT_TRUE(rtf::Read("{\\rtf1 " + row.repeated(300) + "\\pard sonra}", doc));
+    ASSERT_TRUE(
+        rtf::Read("{\\rtf1 " + row.repeated(rtf::kTablePieceRows * 3 / 2) + "\\pard sonra}", doc));
     doc.setTextWidth(500);
     const QList<QTextTable*> pieces = BodyTables(doc);
     ASSERT_EQ(pieces.size(), 2);

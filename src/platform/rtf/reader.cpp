@@ -69,10 +69,6 @@ constexpr qint64 kMaxTableCells = qint64(1) << 18;
 // the rows before it widens its table only while the table is this small;
 // otherwise its extra cells go on in its last one.
 constexpr qint64 kMaxWideningCells = 4096;
-// Qt lays a table out whole, at once, and so holds the window for seconds
-// with a long one: that is made of several tables of this many rows, its
-// pieces, one under another, which Qt lays out a few at a time.
-constexpr int kPieceRows = 256;
 constexpr int kDefaultCodePage = 1254; // documents from Turkish systems may omit \ansicpg
 // Kept groups and hidden text in the text, and document groups. Each is
 // bytes of the input, so keeping them stays linear; the count is bounded
@@ -1946,7 +1942,7 @@ private:
         while (table.row >= table.rows) {
             // Nested tables are laid out with the cell that holds them: only
             // an outermost one gains from pieces.
-            if (level == 1 && table.rows >= kPieceRows) {
+            if (level == 1 && table.rows >= kTablePieceRows) {
                 if (!NextPiece(table))
                     return false;
                 continue;
@@ -1961,7 +1957,7 @@ private:
             // Rows ended with no cell are empty rows.
             batch = std::max(batch, table.row + 1 - table.rows);
             if (level == 1)
-                batch = std::min(batch, kPieceRows - table.rows);
+                batch = std::min(batch, kTablePieceRows - table.rows);
             if (!Budget(qint64(batch) * columns)) {
                 StopTables();
                 return false;
