@@ -24,6 +24,7 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextObjectInterface>
+#include <QTextTable>
 #include <QThread>
 
 #include <algorithm>
@@ -662,7 +663,9 @@ void TRichEdit::keyPressEvent(QKeyEvent* event)
         }
     }
     const int blocks = document()->blockCount();
+    const int from = textCursor().position();
     QTextEdit::keyPressEvent(event);
+    StepOverTableJoin(from, event->key());
     // A paragraph typed into a piece of a long one: Qt gave the new block the
     // piece's format, yet the text from here on starts a paragraph.
     QTextCursor cursor = textCursor();
@@ -674,6 +677,51 @@ void TRichEdit::keyPressEvent(QKeyEvent* event)
         cursor.setBlockFormat(format);
         cursor.endEditBlock();
     }
+}
+
+namespace {
+
+// The table of the document's body that `frame` is or is in; none for the body.
+QTextTable* BodyTable(QTextFrame* frame)
+{
+    while (frame != nullptr && frame->parentFrame() != nullptr
+        && frame->parentFrame()->parentFrame() != nullptr)
+        frame = frame->parentFrame();
+    return qobject_cast<QTextTable*>(frame);
+}
+
+} // namespace
+
+void TRichEdit::StepOverTableJoin(int from, int key)
+{
+    // The paragraph Qt keeps between two pieces of a long table takes no
+    // room and is not the document's: the caret goes on into the piece it
+    // was moving toward, as from one row of a table into the next.
+    QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    if (block.length() != 1 || !block.previous().isValid() || !block.next().isValid()
+        || BodyTable(document()->frameAt(block.position())) != nullptr)
+        return;
+    QTextTable* const above = BodyTable(document()->frameAt(block.previous().position()));
+    QTextTable* const below = BodyTable(document()->frameAt(block.next().position()));
+    if (above == nullptr || below == nullptr || !below->format().boolProperty(rtf::kContinuesTable))
+        return;
+    const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp
+        || key == Qt::Key_PageDown;
+    int target = 0;
+    if (cursor.position() > from) {
+        const QTextTableCell left = above->cellAt(from);
+        const int column = vertical && left.isValid() ? left.column() : 0;
+        target = below->cellAt(0, std::min(column, below->columns() - 1)).firstPosition();
+    } else {
+        const QTextTableCell left = below->cellAt(from);
+        const int column = vertical && left.isValid() ? left.column() : above->columns() - 1;
+        target = above->cellAt(above->rows() - 1, std::min(column, above->columns() - 1))
+                     .lastPosition();
+    }
+    cursor.setPosition(
+        target, cursor.hasSelection() ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    setTextCursor(cursor);
 }
 
 void TRichEdit::dragEnterEvent(QDragEnterEvent* event)

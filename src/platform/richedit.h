@@ -167,6 +167,8 @@ private:
     void InstallDocument(QTextDocument* doc, QTextOption::WrapMode wrap);
     void WatchDocument();
     void KeepLayoutPaged();
+    // After a key moved the caret from `from`.
+    void StepOverTableJoin(int from, int key);
     // Lays out a slice of the text Qt has yet to lay out; false when none is left.
     bool LayOutSlice();
 

@@ -24,6 +24,7 @@
 #include <QTextTable>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <limits>
 
@@ -959,6 +960,60 @@ TEST(RichEdit, LongTableIsLaidOutAFewPiecesATurn)
     EXPECT_TRUE(LaidOut(doc.lastBlock()));
     EXPECT_GT(rangeGrew, 1);
 }
+
+struct JoinCase {
+    const char* name;
+    Qt::Key key;
+    // piece, row, column; the caret at the cell's end, or its start for Left
+    std::array<int, 3> from;
+    std::array<int, 3> to;
+};
+
+class TableJoin : public ::testing::TestWithParam<JoinCase> { };
+
+// The paragraph between two pieces of a long table is not the document's:
+// keys that move the caret across the join go from row to row, and what is
+// typed then goes into the cell.
+TEST_P(TableJoin, CaretStepsOverIt)
+{
+    const JoinCase& c = GetParam();
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (int r = 0; r < rtf::kTablePieceRows + 10; ++r)
+        rtf += "\\trowd\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl a\\cell b\\cell "
+               "c\\cell\\row\n";
+    TRichEdit edit;
+    edit.resize(560, 380);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    edit.LoadBytes(rtf + "\\pard son}");
+    QList<QTextTable*> pieces;
+    for (QTextFrame* frame : edit.document()->rootFrame()->childFrames())
+        pieces << qobject_cast<QTextTable*>(frame);
+    ASSERT_EQ(pieces.size(), 2);
+    const auto cellAt = [&](const std::array<int, 3>& at) {
+        return pieces[at[0]]->cellAt(at[1] < 0 ? pieces[at[0]]->rows() - 1 : at[1], at[2]);
+    };
+    QTextCursor start(edit.document());
+    const QTextTableCell from = cellAt(c.from);
+    start.setPosition(c.key == Qt::Key_Left ? from.firstPosition() : from.lastPosition());
+    edit.setTextCursor(start);
+
+    QTest::keyClick(&edit, c.key);
+    QTest::keyClicks(&edit, QStringLiteral("x"));
+    const QTextCursor caret = edit.textCursor();
+    ASSERT_EQ(caret.currentTable(), pieces[c.to[0]]);
+    const QTextTableCell to = cellAt(c.to);
+    EXPECT_EQ(pieces[c.to[0]]->cellAt(caret.position()).row(), to.row());
+    EXPECT_EQ(pieces[c.to[0]]->cellAt(caret.position()).column(), to.column());
+    EXPECT_EQ(edit.document()->findBlock(pieces[1]->firstPosition() - 1).length(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(RichEdit, TableJoin,
+    ::testing::Values(JoinCase { "Down", Qt::Key_Down, { 0, -1, 1 }, { 1, 0, 1 } },
+        JoinCase { "Up", Qt::Key_Up, { 1, 0, 2 }, { 0, -1, 2 } },
+        JoinCase { "RightFromTheLastCell", Qt::Key_Right, { 0, -1, 2 }, { 1, 0, 0 } },
+        JoinCase { "LeftFromTheFirstCell", Qt::Key_Left, { 1, 0, 0 }, { 0, -1, 2 } }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RichEdit, ScrollBarsFollowTheStyle)
 {
