@@ -4,7 +4,8 @@
 // item should stay flat as the size doubles. A key press in a large,
 // wrapped, fully laid out document: the editor beside a plain QTextEdit and a
 // QPlainTextEdit holding the same text. And the longest the event loop waits
-// while a large document is laid out after it opens, beside a QTextEdit.
+// while a large document is laid out after it opens, beside a QTextEdit, and
+// while a long table opens and is laid out.
 #include "platform/richedit.h"
 #include "platform/rtf/reader.h"
 
@@ -18,6 +19,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+
+#include <functional>
 
 #include "bench_main.h"
 
@@ -127,12 +130,13 @@ QByteArray LargeRtf()
 }
 
 // The longest time between two turns of the event loop, from showing a
-// freshly loaded document until its last paragraph is laid out.
-template <typename Edit> void LongestLayoutPass(benchmark::State& state, Edit& edit)
+// freshly loaded document (or from `open`, which loads one into the shown
+// control) until its last paragraph is laid out.
+template <typename Edit>
+void LongestLayoutPass(benchmark::State& state, Edit& edit, const std::function<void()>& open = {})
 {
     edit.resize(560, 380);
     edit.show();
-    QTextDocument& doc = *edit.document();
     QElapsedTimer clock;
     clock.start();
     qint64 last = 0;
@@ -146,6 +150,11 @@ template <typename Edit> void LongestLayoutPass(benchmark::State& state, Edit& e
         ++turns;
     });
     tick.start(0);
+    if (open) {
+        open();
+        state.counters["open_ms"] = double(clock.elapsed());
+    }
+    const QTextDocument& doc = *edit.document();
     while (doc.lastBlock().layout()->lineCount() == 0 && clock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     state.counters["whole_ms"] = double(clock.elapsed());
@@ -173,8 +182,40 @@ void LayoutAfterOpening(benchmark::State& state)
     }
 }
 
+// A long table as the old control writes one: a definition and three cells
+// a row, about 70 bytes a row.
+QByteArray LongTableRtf(int rows)
+{
+    QByteArray rtf
+        = "{\\rtf1\\ansi\\ansicpg1254\\deff0{\\fonttbl{\\f0\\fnil\\fcharset162 Tahoma;}}\n";
+    for (int r = 0; r < rows; ++r) {
+        rtf += "\\trowd\\trgaph108\\trleft-108\\cellx1500\\cellx4500\\cellx6000"
+               "\\pard\\intbl\\f0\\fs20 sat\\'fdr "
+            + QByteArray::number(r) + "\\cell\\b \\'f6\\'f0renci\\b0\\cell\\qr "
+            + QByteArray::number(r * 7) + ",50\\cell\\row\n";
+    }
+    return rtf + "\\pard son\\par}";
+}
+
+// The longest wait of the event loop while the editor, shown, opens a long
+// table (read on a worker thread) and lays it out.
+void LongTableAfterOpening(benchmark::State& state)
+{
+    const QByteArray rtf = LongTableRtf(int(state.range(0)));
+    TRichEdit edit;
+    edit.SetWordWrap(true);
+    LongestLayoutPass(state, edit, [&] { edit.LoadBytes(rtf); });
+}
+
 } // namespace
 
+BENCHMARK(LongTableAfterOpening)
+    ->ArgName("rows")
+    ->Arg(10000)
+    ->Arg(40000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(LayoutAfterOpening)
     ->ArgName("widget")
     ->Arg(0)

@@ -11,6 +11,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMimeData>
 #include <QPainter>
@@ -23,6 +24,7 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextObjectInterface>
+#include <QTextTable>
 #include <QThread>
 
 #include <algorithm>
@@ -318,6 +320,8 @@ void TRichEdit::WatchDocument()
     });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
         [this] { InvalidateLines(); });
+    layout->installEventFilter(this);
+    m_lazyLayoutStuck = false;
     InvalidateLines();
 }
 
@@ -411,6 +415,7 @@ void TRichEdit::AdoptDocument(TRichEdit& from)
     QTextDocument* doc = from.document();
     doc->disconnect(&from);
     doc->documentLayout()->disconnect(&from);
+    doc->documentLayout()->removeEventFilter(&from);
     // Ours before `from` gets a fresh one: it would delete its own child.
     doc->setParent(this);
     // The mode `from` chose when it read the text fits it here as well.
@@ -442,7 +447,60 @@ bool IsLaidOut(const QTextBlock& block)
     return block.layout() != nullptr && block.layout()->lineCount() > 0;
 }
 
+// Qt lays the text out after it opens (or rewraps) in steps that grow to
+// 200 000 characters a turn of the event loop: a quarter of a second in a
+// long table, whose cells cost far more than their characters. The control
+// takes those turns over and lays out this long a slice in each, in steps of
+// a few thousand characters (Qt goes on to its next checkpoint, at most a
+// piece of a long table).
+constexpr qint64 kLazySliceNs = 8'000'000;
+constexpr int kLazyStep = 4096;
+
+// The first block not laid out; `doc` is being laid out. Qt lays out in
+// order and clears every block's layout when it starts anew.
+QTextBlock FirstNotLaidOut(const QTextDocument& doc)
+{
+    int low = 0;
+    int high = doc.blockCount() - 1;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (IsLaidOut(doc.findBlockByNumber(middle)))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return doc.findBlockByNumber(low);
+}
+
 } // namespace
+
+bool TRichEdit::LayOutSlice()
+{
+    const QTextDocument& doc = *document();
+    if (IsLaidOut(doc.lastBlock()))
+        return false;
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    QElapsedTimer clock;
+    clock.start();
+    QTextBlock reached;
+    int from = -1;
+    do {
+        const int next = FirstNotLaidOut(doc).position();
+        if (next <= from) {
+            // Qt lays out nothing more here (a block it hides): the rest is
+            // left to its own steps.
+            m_lazyLayoutStuck = true;
+            break;
+        }
+        from = next;
+        reached = doc.findBlock(std::min(from + kLazyStep, doc.characterCount() - 1));
+        (void)layout->blockBoundingRect(reached);
+    } while (!IsLaidOut(doc.lastBlock()) && clock.nsecsElapsed() < kLazySliceNs);
+    // What Qt's own step would have said: the scroll range follows the text.
+    emit layout->documentSizeChanged(
+        QSizeF(doc.pageSize().width(), layout->blockBoundingRect(reached).bottom()));
+    return true;
+}
 
 void TRichEdit::WatchView()
 {
@@ -453,6 +511,11 @@ void TRichEdit::WatchView()
         if (child->inherits("QWidgetTextControl"))
             child->installEventFilter(this);
     }
+    m_layOutLazily.setInterval(0);
+    connect(&m_layOutLazily, &QTimer::timeout, this, [this] {
+        if (!LayOutSlice())
+            m_layOutLazily.stop();
+    });
     m_restoreView.setSingleShot(true);
     m_restoreView.setInterval(0);
     connect(&m_restoreView, &QTimer::timeout, this, [this] { RestoreView(kLayOutSlice); });
@@ -560,18 +623,28 @@ void TRichEdit::ScrollTo(int value, const QTextBlock& from)
 
 bool TRichEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Timer && !CaretInView())
-        return true;
+    if (event->type() == QEvent::Timer) {
+        if (qobject_cast<QAbstractTextDocumentLayout*>(watched) != nullptr) {
+            if (watched != document()->documentLayout() || m_lazyLayoutStuck
+                || IsLaidOut(document()->lastBlock()))
+                return false; // Qt's timers end its layout
+            if (!m_layOutLazily.isActive())
+                m_layOutLazily.start();
+            return true;
+        }
+        if (!CaretInView())
+            return true;
+    }
     return QTextEdit::eventFilter(watched, event);
 }
 
 bool TRichEdit::CaretInView() const
 {
-    // Asked of the text in view, which is laid out.
-    const int caret = textCursor().position();
-    const QRect view = viewport()->rect();
-    return caret >= cursorForPosition(view.topLeft()).position()
-        && caret <= cursorForPosition(view.bottomRight()).position();
+    // Text in view is laid out. A point of the view that no laid-out line
+    // holds (a margin, the space below a short text) would be looked for
+    // past them, laying out the text below the view at once.
+    const QTextCursor caret = textCursor();
+    return IsLaidOut(caret.block()) && cursorRect(caret).intersects(viewport()->rect());
 }
 
 void TRichEdit::keyPressEvent(QKeyEvent* event)
@@ -590,7 +663,9 @@ void TRichEdit::keyPressEvent(QKeyEvent* event)
         }
     }
     const int blocks = document()->blockCount();
+    const int from = textCursor().position();
     QTextEdit::keyPressEvent(event);
+    StepOverTableJoin(from, event->key());
     // A paragraph typed into a piece of a long one: Qt gave the new block the
     // piece's format, yet the text from here on starts a paragraph.
     QTextCursor cursor = textCursor();
@@ -602,6 +677,51 @@ void TRichEdit::keyPressEvent(QKeyEvent* event)
         cursor.setBlockFormat(format);
         cursor.endEditBlock();
     }
+}
+
+namespace {
+
+// The table of the document's body that `frame` is or is in; none for the body.
+QTextTable* BodyTable(QTextFrame* frame)
+{
+    while (frame != nullptr && frame->parentFrame() != nullptr
+        && frame->parentFrame()->parentFrame() != nullptr)
+        frame = frame->parentFrame();
+    return qobject_cast<QTextTable*>(frame);
+}
+
+} // namespace
+
+void TRichEdit::StepOverTableJoin(int from, int key)
+{
+    // The paragraph Qt keeps between two pieces of a long table takes no
+    // room and is not the document's: the caret goes on into the piece it
+    // was moving toward, as from one row of a table into the next.
+    QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    if (block.length() != 1 || !block.previous().isValid() || !block.next().isValid()
+        || BodyTable(document()->frameAt(block.position())) != nullptr)
+        return;
+    QTextTable* const above = BodyTable(document()->frameAt(block.previous().position()));
+    QTextTable* const below = BodyTable(document()->frameAt(block.next().position()));
+    if (above == nullptr || below == nullptr || !below->format().boolProperty(rtf::kContinuesTable))
+        return;
+    const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp
+        || key == Qt::Key_PageDown;
+    int target = 0;
+    if (cursor.position() > from) {
+        const QTextTableCell left = above->cellAt(from);
+        const int column = vertical && left.isValid() ? left.column() : 0;
+        target = below->cellAt(0, std::min(column, below->columns() - 1)).firstPosition();
+    } else {
+        const QTextTableCell left = below->cellAt(from);
+        const int column = vertical && left.isValid() ? left.column() : above->columns() - 1;
+        target = above->cellAt(above->rows() - 1, std::min(column, above->columns() - 1))
+                     .lastPosition();
+    }
+    cursor.setPosition(
+        target, cursor.hasSelection() ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    setTextCursor(cursor);
 }
 
 void TRichEdit::dragEnterEvent(QDragEnterEvent* event)

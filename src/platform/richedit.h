@@ -167,6 +167,10 @@ private:
     void InstallDocument(QTextDocument* doc, QTextOption::WrapMode wrap);
     void WatchDocument();
     void KeepLayoutPaged();
+    // After a key moved the caret from `from`.
+    void StepOverTableJoin(int from, int key);
+    // Lays out a slice of the text Qt has yet to lay out; false when none is left.
+    bool LayOutSlice();
 
     // Display lines per block, summed, for word-wrapped line lookups.
     const std::vector<int>& WrappedLineStarts() const;
@@ -206,4 +210,6 @@ private:
     std::optional<ViewAnchor> m_viewAnchor;
     int m_laidOutTo = 0;
     QTimer m_restoreView;
+    QTimer m_layOutLazily;
+    bool m_lazyLayoutStuck = false;
 };

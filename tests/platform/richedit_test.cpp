@@ -19,10 +19,14 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QTextLayout>
+#include <QTextTable>
 #include <QTimer>
 
+#include <array>
 #include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -879,6 +883,137 @@ TEST(RichEdit, HugeDocumentRewrapsWithoutFreezing)
     QTest::qWait(50);
     EXPECT_EQ(edit.verticalScrollBar()->value(), 0);
 }
+
+// The first block from the top that is not laid out yet (Qt lays out in order).
+int LaidOutBlocks(const QTextDocument& doc)
+{
+    int count = 0;
+    for (QTextBlock block = doc.begin(); block.isValid() && LaidOut(block); block = block.next())
+        ++count;
+    return count;
+}
+
+// The caret blinks on a timer of the text control, and the control asks
+// whether it is in view first: that question lays out nothing more of a
+// document being laid out after it opened, in view or not.
+TEST(RichEdit, CaretBlinkLaysOutNothingMore)
+{
+    TRichEdit edit;
+    edit.SetWordWrap(true);
+    edit.resize(560, 380);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    edit.SetText(WrappedParagraphs(25000));
+    QCoreApplication::processEvents();
+    QObject* control = nullptr;
+    for (QObject* child : edit.children()) {
+        if (child->inherits("QWidgetTextControl"))
+            control = child;
+    }
+    ASSERT_NE(control, nullptr);
+    const QTextDocument& doc = *edit.document();
+    const int before = LaidOutBlocks(doc);
+    ASSERT_LT(before, doc.blockCount() / 2);
+    ASSERT_TRUE(CaretInView(edit));
+
+    QTimerEvent blink(std::numeric_limits<int>::max());
+    QCoreApplication::sendEvent(control, &blink);
+    EXPECT_EQ(LaidOutBlocks(doc), before);
+}
+
+// Qt lays a document out after it opens in steps that grow to 200 000
+// characters a turn of the event loop, a great many rows of a long table: the
+// control lays it out in slices of a few milliseconds instead, a piece or two
+// of the table a turn, and the scroll range grows as it goes.
+TEST(RichEdit, LongTableIsLaidOutAFewPiecesATurn)
+{
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (int r = 0; r < 6000; ++r)
+        rtf += "\\trowd\\cellx1500\\cellx3000\\pard\\intbl a" + QByteArray::number(r)
+            + "\\cell b\\cell\\row\n";
+    TRichEdit edit;
+    edit.resize(560, 380);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    edit.LoadBytes(rtf + "\\pard son}");
+    const QTextDocument& doc = *edit.document();
+    QList<const QTextTable*> pieces;
+    for (QTextFrame* frame : doc.rootFrame()->childFrames())
+        pieces << qobject_cast<const QTextTable*>(frame);
+    ASSERT_GT(pieces.size(), 40);
+    const auto laidOut = [&] {
+        return std::count_if(pieces.cbegin(), pieces.cend(),
+            [&](const QTextTable* piece) { return LaidOut(doc.findBlock(piece->lastPosition())); });
+    };
+    int turns = 0;
+    int rangeGrew = 0;
+    auto before = laidOut();
+    while (!LaidOut(doc.lastBlock()) && turns < 100000) {
+        const int range = edit.verticalScrollBar()->maximum();
+        QCoreApplication::processEvents();
+        ++turns;
+        const auto now = laidOut();
+        EXPECT_LE(now - before, 8) << "at piece " << before;
+        before = now;
+        rangeGrew += edit.verticalScrollBar()->maximum() > range ? 1 : 0;
+    }
+    EXPECT_TRUE(LaidOut(doc.lastBlock()));
+    EXPECT_GT(rangeGrew, 1);
+}
+
+struct JoinCase {
+    const char* name;
+    Qt::Key key;
+    // piece, row, column; the caret at the cell's end, or its start for Left
+    std::array<int, 3> from;
+    std::array<int, 3> to;
+};
+
+class TableJoin : public ::testing::TestWithParam<JoinCase> { };
+
+// The paragraph between two pieces of a long table is not the document's:
+// keys that move the caret across the join go from row to row, and what is
+// typed then goes into the cell.
+TEST_P(TableJoin, CaretStepsOverIt)
+{
+    const JoinCase& c = GetParam();
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (int r = 0; r < rtf::kTablePieceRows + 10; ++r)
+        rtf += "\\trowd\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl a\\cell b\\cell "
+               "c\\cell\\row\n";
+    TRichEdit edit;
+    edit.resize(560, 380);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    edit.LoadBytes(rtf + "\\pard son}");
+    QList<QTextTable*> pieces;
+    for (QTextFrame* frame : edit.document()->rootFrame()->childFrames())
+        pieces << qobject_cast<QTextTable*>(frame);
+    ASSERT_EQ(pieces.size(), 2);
+    const auto cellAt = [&](const std::array<int, 3>& at) {
+        return pieces[at[0]]->cellAt(at[1] < 0 ? pieces[at[0]]->rows() - 1 : at[1], at[2]);
+    };
+    QTextCursor start(edit.document());
+    const QTextTableCell from = cellAt(c.from);
+    start.setPosition(c.key == Qt::Key_Left ? from.firstPosition() : from.lastPosition());
+    edit.setTextCursor(start);
+
+    QTest::keyClick(&edit, c.key);
+    QTest::keyClicks(&edit, QStringLiteral("x"));
+    const QTextCursor caret = edit.textCursor();
+    ASSERT_EQ(caret.currentTable(), pieces[c.to[0]]);
+    const QTextTableCell to = cellAt(c.to);
+    EXPECT_EQ(pieces[c.to[0]]->cellAt(caret.position()).row(), to.row());
+    EXPECT_EQ(pieces[c.to[0]]->cellAt(caret.position()).column(), to.column());
+    EXPECT_EQ(edit.document()->findBlock(pieces[1]->firstPosition() - 1).length(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(RichEdit, TableJoin,
+    ::testing::Values(JoinCase { "Down", Qt::Key_Down, { 0, -1, 1 }, { 1, 0, 1 } },
+        JoinCase { "Up", Qt::Key_Up, { 1, 0, 2 }, { 0, -1, 2 } },
+        JoinCase { "RightFromTheLastCell", Qt::Key_Right, { 0, -1, 2 }, { 1, 0, 0 } },
+        JoinCase { "LeftFromTheFirstCell", Qt::Key_Left, { 1, 0, 0 }, { 0, -1, 2 } }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RichEdit, ScrollBarsFollowTheStyle)
 {

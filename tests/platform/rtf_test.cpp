@@ -1,10 +1,12 @@
 #include "platform/rtf/reader.h"
 #include "platform/rtf/writer.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -12,6 +14,8 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -1188,6 +1192,23 @@ const QStringList kWideCells = [] {
     return cells;
 }();
 
+// Rows ended with no cell are empty rows, in pieces of a long table like any
+// others: the same pieces as they are written back with cells.
+const QStringList kManyEmptyRows = [] {
+    constexpr int kRows = 602;
+    QStringList cells { QString() };
+    for (int k = 0; k < kRows; ++k) {
+        if (k > 0 && k % rtf::kTablePieceRows == 0)
+            cells << QString(); // the paragraph between two pieces
+        const QString text = k == 0 ? QStringLiteral("a")
+            : k == kRows - 1        ? QStringLiteral("b")
+                                    : QString();
+        cells << QStringLiteral("1:%1:0 ").arg(k % rtf::kTablePieceRows) + text;
+    }
+    cells << QString();
+    return cells;
+}();
+
 QByteArray WideRow()
 {
     QByteArray rtf = "{\\rtf1 x\\par\\trowd" + Repeated("\\cellx100", 1000) + "\\pard\\intbl ";
@@ -1225,7 +1246,182 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfTables,
         // Deeper than four tables: the text goes into the deepest cell.
         TableCase { "DeepNesting", "{\\rtf1\\intbl\\itap9 a\\nestcell b\\nestrow c\\par\\pard d}",
             kDeepCells },
-        TableCase { "ThousandCellsInARow", WideRow(), kWideCells }),
+        TableCase { "ThousandCellsInARow", WideRow(), kWideCells },
+        TableCase { "ManyRowsWithoutCells",
+            "{\\rtf1\\intbl a\\row" + Repeated("\\row", 600) + " b\\cell}", kManyEmptyRows }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A table of `rows` rows as the old control writes one, three cells a row
+// with the row's number in each; `row` gives a cell's text.
+QByteArray LongTable(int rows, const std::function<QByteArray(int)>& row = {})
+{
+    QByteArray rtf = "{\\rtf1\\ansi once\\par\n";
+    for (int r = 0; r < rows; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        rtf += "\\trowd\\trgaph70\\trleft-70\\cellx1500\\cellx4500\\cellx6000\\pard\\intbl "
+            + (row ? row(r) : "a" + n) + "\\cell b" + n + "\\cell\\qr c" + n + "\\cell\\row\n";
+    }
+    return rtf + "\\pard sonra\\par}";
+}
+
+// The tables in the document's body, pieces of a long one included.
+QList<QTextTable*> BodyTables(const QTextDocument& doc)
+{
+    QList<QTextTable*> tables;
+    for (QTextFrame* frame : doc.rootFrame()->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            tables << table;
+    }
+    return tables;
+}
+
+// Each cell's text, row by row, over a long table's pieces.
+QStringList RowsOf(const QList<QTextTable*>& pieces)
+{
+    QStringList rows;
+    for (const QTextTable* table : pieces) {
+        for (int r = 0; r < table->rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < table->columns(); ++c) {
+                QTextCursor cell = table->cellAt(r, c).firstCursorPosition();
+                cell.setPosition(table->cellAt(r, c).lastPosition(), QTextCursor::KeepAnchor);
+                cells << cell.selectedText();
+            }
+            rows << cells.join(u'|');
+        }
+    }
+    return rows;
+}
+
+// Qt lays a table out whole: a long one is read as pieces of a few hundred
+// rows, one under another, as wide as each other, with the same columns and
+// padding; they write back as one table, whose rows read back the same.
+TEST(RtfLongTables, AreReadInPiecesAndWrittenAsOne)
+{
+    constexpr int kRows = 600;
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read(LongTable(kRows), doc));
+    const QList<QTextTable*> pieces = BodyTables(doc);
+    ASSERT_GT(pieces.size(), 1);
+    QStringList expected;
+    for (int r = 0; r < kRows; ++r)
+        expected << QStringLiteral("a%1|b%1|c%1").arg(r);
+    EXPECT_EQ(RowsOf(pieces), expected);
+    const QTextTableFormat first = pieces.constFirst()->format();
+    EXPECT_FALSE(first.hasProperty(rtf::kContinuesTable));
+    for (const QTextTable* piece : pieces) {
+        EXPECT_LE(piece->rows(), rtf::kTablePieceRows);
+        EXPECT_EQ(piece->columns(), 3);
+        EXPECT_EQ(piece->format().columnWidthConstraints(), first.columnWidthConstraints());
+        EXPECT_EQ(piece->format().cellPadding(), first.cellPadding());
+        if (piece != pieces.constFirst()) {
+            EXPECT_TRUE(piece->format().boolProperty(rtf::kContinuesTable));
+            const QTextBlock between = doc.findBlock(piece->firstPosition() - 1);
+            EXPECT_EQ(between.length(), 1) << "nothing between two pieces";
+        }
+    }
+    EXPECT_EQ(Describe(doc).filter(QStringLiteral("align=")).size(), kRows);
+
+    const QByteArray written = rtf::Write(doc);
+    EXPECT_EQ(written.count("\\row\r\n\\trowd"), kRows - 1) << "no paragraph between rows";
+    QTextDocument back;
+    ASSERT_TRUE(rtf::Read(written, back));
+    EXPECT_EQ(Describe(back), Describe(doc));
+    EXPECT_EQ(rtf::Write(back), written);
+}
+
+// A nested table in a row of a later piece stays in its cell; the pieces
+// count as one of the file's ten thousand tables, so the file's other tables
+// up to that limit are tables still.
+TEST(RtfLongTables, KeepNestedTablesAndTheTableLimit)
+{
+    constexpr int kNestedRow = 400;
+    const QByteArray nested = "\\pard\\intbl\\itap2 i1\\nestcell i2\\nestcell{\\*\\nesttableprops"
+                              "\\trowd\\cellx700\\cellx1400\\nestrow}{\\nonesttables\\par}"
+                              "\\pard\\intbl a400";
+    QByteArray rtf = LongTable(
+        600, [&](int r) { return r == kNestedRow ? nested : "a" + QByteArray::number(r); });
+    rtf.chop(1);
+    // With the nested one, ten thousand tables.
+    for (int i = 1; i < 9999; ++i)
+        rtf += "\\trowd\\cellx500\\pard\\intbl t" + QByteArray::number(i)
+            + "\\cell\\row\\pard x\\par\n";
+    rtf += "\\trowd\\cellx500\\pard\\intbl fazla\\cell\\row\\pard son}";
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read(rtf, doc));
+
+    const QList<QTextTable*> tables = BodyTables(doc);
+    const auto continuing = std::count_if(tables.cbegin(), tables.cend(),
+        [](const QTextTable* t) { return t->format().boolProperty(rtf::kContinuesTable); });
+    EXPECT_EQ(tables.size() - continuing, 9999);
+    EXPECT_NE(QTextCursor(doc.find(QStringLiteral("t9998"))).currentTable(), nullptr);
+    const QTextBlock extra = doc.find(QStringLiteral("fazla")).block();
+    EXPECT_EQ(QTextCursor(extra).currentTable(), nullptr) << "the 10 001st table is text";
+
+    const QTextCursor inner = doc.find(QStringLiteral("i2"));
+    const QTextTable* innerTable = inner.currentTable();
+    ASSERT_NE(innerTable, nullptr);
+    EXPECT_EQ(innerTable->cellAt(inner.position()).column(), 1);
+    const auto* outer = qobject_cast<const QTextTable*>(innerTable->parentFrame());
+    ASSERT_NE(outer, nullptr);
+    ASSERT_TRUE(outer->format().boolProperty(rtf::kContinuesTable));
+    const QTextTableCell holder = outer->cellAt(innerTable->firstPosition());
+    EXPECT_EQ(holder.column(), 0);
+    int rowsAbove = holder.row();
+    for (const QTextTable* table : tables) {
+        if (table == outer)
+            break;
+        rowsAbove += table->rows();
+    }
+    EXPECT_EQ(rowsAbove, kNestedRow);
+
+    QTextDocument back;
+    ASSERT_TRUE(rtf::Read(rtf::Write(doc), back));
+    EXPECT_EQ(Describe(back), Describe(doc));
+}
+
+// The pieces look like one table: the rows where two pieces meet stand as
+// far apart as any two rows, and look like any two rows, but for the spacing
+// between the cells along the one line where the borders meet.
+TEST(RtfLongTables, PiecesLookLikeOneTable)
+{
+    QTextDocument doc;
+    const QByteArray row = "\\trowd\\trgaph70\\cellx1500\\cellx4500\\cellx6000\\pard\\intbl"
+                           "\\cell\\cell\\cell\\row\n";
+    ASSERT_TRUE(
+        rtf::Read("{\\rtf1 " + row.repeated(rtf::kTablePieceRows * 3 / 2) + "\\pard sonra}", doc));
+    doc.setTextWidth(500);
+    const QList<QTextTable*> pieces = BodyTables(doc);
+    ASSERT_EQ(pieces.size(), 2);
+    const QTextTable& above = *pieces[0];
+    const auto top = [&doc](const QTextTable& table, int row) {
+        return doc.documentLayout()
+            ->blockBoundingRect(doc.findBlock(table.cellAt(row, 0).firstPosition()))
+            .top();
+    };
+    const int last = above.rows() - 1;
+    const qreal pitch = top(above, last) - top(above, last - 1);
+    ASSERT_GT(pitch, 0);
+    EXPECT_DOUBLE_EQ(top(*pieces[1], 0) - top(above, last), pitch);
+
+    const QSizeF size = doc.size();
+    QImage image(size.toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    doc.drawContents(&painter);
+    painter.end();
+    // Three rows down from two rows above the join, beside the same three
+    // rows' worth from two rows higher.
+    const int join = int(top(above, last - 1));
+    const int inner = int(top(above, last - 3));
+    int differing = 0;
+    for (int y = 0; y < int(3 * pitch); ++y) {
+        bool same = true;
+        for (int x = 0; x < image.width() && same; ++x)
+            same = image.pixel(x, join + y) == image.pixel(x, inner + y);
+        differing += same ? 0 : 1;
+    }
+    EXPECT_LE(differing, 2);
+}
 
 } // namespace

@@ -712,6 +712,9 @@ struct ReadTable {
     bool entered = false; // the cursor is in the cell at row and column
     std::vector<int> widths; // per column, twips; 0: not given
     int gap = -1;
+    // The pieces before `table` of a long table, and the rows they hold.
+    std::vector<QTextTable*> before;
+    int rowsBefore = 0;
 };
 
 struct TabSet {
@@ -1922,33 +1925,47 @@ private:
     {
         if (table.entered)
             return true;
-        QTextTable& t = *table.table;
         const int level = static_cast<int>(m_tables.size());
+        QTextTable& t = *table.table;
         const int wanted = std::max(table.column + 1, DefinedCells(level));
         if (wanted > t.columns()) {
-            const qint64 added = qint64(wanted - t.columns()) * table.rows;
-            if (qint64(table.rows) * t.columns() <= kMaxWideningCells && Budget(added))
+            // A long table's pieces stay as wide as each other.
+            const int rows = table.rowsBefore + table.rows;
+            const qint64 added = qint64(wanted - t.columns()) * rows;
+            if (qint64(rows) * t.columns() <= kMaxWideningCells && Budget(added)) {
+                for (QTextTable* piece : table.before)
+                    piece->appendColumns(wanted - t.columns());
                 t.appendColumns(wanted - t.columns());
+            }
             table.column = std::min(table.column, t.columns() - 1);
         }
-        if (table.row >= table.rows) {
+        while (table.row >= table.rows) {
+            // Nested tables are laid out with the cell that holds them: only
+            // an outermost one gains from pieces.
+            if (level == 1 && table.rows >= kTablePieceRows) {
+                if (!NextPiece(table))
+                    return false;
+                continue;
+            }
             // Qt rebuilds a table's grid after each growth, and adding or
             // removing many cells at once costs it the square of their
             // number: rows come in batches that grow with the table, no more
             // than the rest of the file can still end.
-            const int columns = t.columns();
+            const int columns = table.table->columns();
             int batch = static_cast<int>(std::sqrt(64.0 * table.rows * columns) / columns);
             batch = std::clamp(batch, 1, RowEndsAhead(level > 1) + 1);
             // Rows ended with no cell are empty rows.
             batch = std::max(batch, table.row + 1 - table.rows);
+            if (level == 1)
+                batch = std::min(batch, kTablePieceRows - table.rows);
             if (!Budget(qint64(batch) * columns)) {
                 StopTables();
                 return false;
             }
-            t.appendRows(batch);
+            table.table->appendRows(batch);
             table.rows += batch;
         }
-        const QTextTableCell cell = t.cellAt(table.row, table.column);
+        const QTextTableCell cell = table.table->cellAt(table.row, table.column);
         m_cursor.setPosition(cell.lastPosition());
         ++m_place;
         // A cell read before holds the paragraphs of the cells past a row's
@@ -1956,6 +1973,33 @@ private:
         m_pendingBreak = cell.lastPosition() > cell.firstPosition();
         m_runsInBlock = 0;
         table.entered = true;
+        return true;
+    }
+
+    // The rows of `table` made so far are a piece of it; it goes on in a new
+    // one after them, as wide. The pieces count as one table of the file.
+    bool NextPiece(ReadTable& table)
+    {
+        QTextTable* const full = table.table;
+        const int columns = full->columns();
+        if (!Budget(columns)) {
+            StopTables();
+            return false;
+        }
+        FlushRun();
+        m_cursor.setPosition(full->lastPosition() + 1);
+        table.table = m_cursor.insertTable(1, columns);
+        // Qt leaves a paragraph between the two; it takes no room while it
+        // is empty and has no format that shows.
+        QTextCursor between(m_cursor);
+        between.setPosition(full->lastPosition() + 1);
+        between.setBlockFormat(QTextBlockFormat());
+        table.before.push_back(full);
+        table.rowsBefore += table.rows;
+        table.row -= table.rows;
+        table.rows = 1;
+        ++m_place;
+        m_runsInBlock = 0;
         return true;
     }
 
@@ -2011,7 +2055,18 @@ private:
             widths.append(QTextLength(QTextLength::FixedLength, TwipsToPixels(twips)));
         }
         format.setColumnWidthConstraints(widths);
-        table.setFormat(format);
+        if (open.before.empty()) {
+            table.setFormat(format);
+        } else {
+            open.before.front()->setFormat(format);
+            // Each later piece's top border and spacing lie over the last
+            // ones of the piece above: the rows follow as in one table.
+            format.setProperty(kContinuesTable, true);
+            format.setTopMargin(-(2 * format.border() + format.cellSpacing()));
+            for (auto piece = open.before.begin() + 1; piece != open.before.end(); ++piece)
+                (*piece)->setFormat(format);
+            table.setFormat(format);
+        }
         m_cursor.setPosition(table.lastPosition() + 1);
         ++m_place;
         m_pendingBreak = false;

@@ -44,6 +44,14 @@ inline constexpr int kNotKept = QTextFormat::UserProperty + 8;
 // a QByteArray property by its type alone; without this every kept group
 // would land in one bucket and reading thousands of them would take minutes.
 inline constexpr int kKeptKey = QTextFormat::UserProperty + 9;
+// Qt lays a table out whole, at once, and so holds the window for seconds
+// with a long one: that is read as several tables of this many rows, its
+// pieces, one under another, as wide as each other, that look like one and
+// are written as one. Laid out one by one, each takes a few milliseconds.
+inline constexpr int kTablePieceRows = 128;
+// On a piece's format after the first: it goes on from the one before it,
+// and the paragraph between the two is not the document's.
+inline constexpr int kContinuesTable = QTextFormat::UserProperty + 16;
 
 enum class Kept { Footnote, Annotation, Object, Shape, Picture };
 // The short name a kept group is shown by: "dipnot", "açıklama", "nesne",

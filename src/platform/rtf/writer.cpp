@@ -261,8 +261,22 @@ private:
             }
             QTextFrame::iterator next = it;
             ++next;
+            // The pieces of a long table make one table: their rows follow
+            // one another.
+            if (IsBetweenPieces(it.currentBlock(), next))
+                continue;
             WriteBlock(out, it.currentBlock(), level, next.atEnd() ? end : kParagraphEnd);
         }
+    }
+
+    static bool IsBetweenPieces(const QTextBlock& block, const QTextFrame::iterator& next)
+    {
+        const auto* table = qobject_cast<const QTextTable*>(next.currentFrame());
+        return table != nullptr && table->format().boolProperty(kContinuesTable)
+            && block.length() == 1 && block.previous().isValid()
+            && qobject_cast<const QTextTable*>(
+                   block.document()->frameAt(block.previous().position()))
+            != nullptr;
     }
 
     // A table as Word writes one: each row's definition, then its cells'
