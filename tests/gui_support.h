@@ -82,6 +82,12 @@ public:
     bool Print(QWidget*, QPrinter& printer) override;
     bool PrinterSetup(QWidget*, QPrinter& printer) override;
     bool setupLandscape = false; // what the user picks in the page set-up
+    std::optional<QColor> colorAnswer; // none: cancelled
+    std::optional<QColor> ChooseColor(QWidget*, const QColor& initial) override
+    {
+        asked << QStringLiteral("color|") + initial.name();
+        return colorAnswer;
+    }
 
     QStringList Errors() const { return asked.filter(QStringLiteral("error|")); }
 

@@ -80,6 +80,9 @@ public:
     // Beyond the old menus: undo and redo, character styles, the popup by key.
     QAction *Undo1, *Redo1, *Undo2, *Redo2;
     QAction *Bold1, *Italic1, *Underline1;
+    // Formatting and paragraph commands (editor/formatting).
+    QAction *Superscript1, *Subscript1, *Highlight1, *NoHighlight1, *Paragraph1, *Bullets1,
+        *Numbering1, *IndentMore1, *IndentLess1;
     QAction* ShowPopup1;
 
     QString TargetPath() const { return m_document.Target(); }
@@ -111,6 +114,8 @@ public:
     enum class Style { Bold, Italic, Underline };
     void ToggleStyle(Style style);
     void ShowPopupAtCaret();
+    void Highlight1Click();
+    void Paragraph1Click();
     void Print1Click();
     void Printersetup1Click();
     void arihSata1Click();
@@ -138,6 +143,10 @@ private:
     // must leave those to the items.
     bool IsMenuShortcut(const QKeyEvent* key) const;
     void ShowStyleChecks(const QTextCharFormat& format);
+    // The alignment and list items show the caret's paragraph.
+    void ShowParagraphChecks();
+    void CreateFormatItems();
+    void ConnectFormatItems();
     // Whether a protected save has a password to write with; when it has
     // none, says so and gives the password field the keyboard.
     bool PasswordGiven();

@@ -299,6 +299,13 @@ public:
         QPageSetupDialog dialog(&printer, parent);
         return dialog.exec() == QDialog::Accepted;
     }
+    std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) override
+    {
+        QColorDialog dialog(initial, parent);
+        if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid())
+            return std::nullopt;
+        return dialog.selectedColor();
+    }
 };
 
 DialogProvider* g_installed = nullptr;

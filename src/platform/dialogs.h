@@ -43,6 +43,9 @@ public:
         = 0;
     virtual bool Print(QWidget* parent, QPrinter& printer) = 0;
     virtual bool PrinterSetup(QWidget* parent, QPrinter& printer) = 0;
+
+    // Beyond the old dialogs: a colour (the highlight's); nothing when cancelled.
+    virtual std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) = 0;
 };
 
 // The provider in use: the real one unless a test installed another.
