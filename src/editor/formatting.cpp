@@ -3,6 +3,7 @@
 #include "platform/pieces.h"
 #include "platform/rtf/reader.h"
 
+#include <QApplication>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -123,6 +124,29 @@ void SetAlign(QTextBlockFormat& format, Align align)
         break;
     }
 }
+
+// A wait cursor while a command goes through many paragraphs: Qt re-marks
+// every item of a list each time one joins it, so a list of tens of
+// thousands takes minutes.
+class Busy {
+public:
+    explicit Busy(std::size_t paragraphs)
+        : m_shown(paragraphs > 2000)
+    {
+        if (m_shown)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~Busy()
+    {
+        if (m_shown)
+            QApplication::restoreOverrideCursor();
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    bool m_shown;
+};
 
 // Keeps what all the paragraphs share.
 template <typename T> void Meet(std::optional<T>& shared, const T& value, bool first)
@@ -338,6 +362,7 @@ void SetParagraph(QTextEdit& edit, const Paragraph& change)
 {
     QTextCursor step = edit.textCursor();
     const std::vector<QTextBlock> blocks = SelectedBlocks(step);
+    const Busy busy(blocks.size());
     const std::pair<const std::optional<int>&, QTextFormat::Property> lengths[] {
         { change.left, QTextFormat::BlockLeftMargin },
         { change.right, QTextFormat::BlockRightMargin },
@@ -447,6 +472,7 @@ void ToggleList(QTextEdit& edit, ListKind kind)
         return;
     QTextCursor step = edit.textCursor();
     const std::vector<QTextBlock> blocks = SelectedBlocks(step);
+    const Busy busy(blocks.size());
     const bool all = std::all_of(
         blocks.begin(), blocks.end(), [kind](const QTextBlock& b) { return ListOf(b) == kind; });
     const QTextListFormat::Style style
@@ -487,6 +513,7 @@ void Indent(QTextEdit& edit, int steps)
 {
     QTextCursor step = edit.textCursor();
     const std::vector<QTextBlock> blocks = SelectedBlocks(step);
+    const Busy busy(blocks.size());
     // The items of one list going to one level go into one list.
     std::map<std::pair<QTextList*, int>, QTextList*> moved;
     step.beginEditBlock();
