@@ -148,6 +148,15 @@ private:
     bool m_shown;
 };
 
+// A first line hangs at most as far as the paragraph is indented: further
+// on it would start left of the text's edge, where nothing shows.
+void KeepFirstLineIn(QTextBlockFormat& format)
+{
+    const int left = LengthOf(format, QTextFormat::BlockLeftMargin);
+    if (LengthOf(format, QTextFormat::TextIndent) < -left)
+        SetLength(format, QTextFormat::TextIndent, -left);
+}
+
 // Keeps what all the paragraphs share.
 template <typename T> void Meet(std::optional<T>& shared, const T& value, bool first)
 {
@@ -380,6 +389,8 @@ void SetParagraph(QTextEdit& edit, const Paragraph& change)
             if (value && !(indent && listed))
                 SetLength(format, property, *value);
         }
+        if ((change.left || change.first) && !listed)
+            KeepFirstLineIn(format);
         if (change.spacing)
             SetSpacing(format, *change.spacing);
         if (change.align)
@@ -541,6 +552,7 @@ void Indent(QTextEdit& edit, int steps)
         const int stepsIn = steps > 0 ? left / kIndentStep : (left + kIndentStep - 1) / kIndentStep;
         SetLength(format, QTextFormat::BlockLeftMargin,
             std::clamp((stepsIn + steps) * kIndentStep, 0, rtf::kMaxTwips));
+        KeepFirstLineIn(format);
         SetFormat(block, format);
     }
     step.endEditBlock();

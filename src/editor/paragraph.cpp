@@ -248,9 +248,12 @@ formatting::Paragraph ParagraphDialog::Changes() const
             const std::optional<double> value = Parse(SpacingValueEdit->text());
             const double perUnit
                 = spacing.rule == LineSpacing::Rule::Multiple ? kTwipsPerLine : kTwipsPerPoint;
+            // A multiple below 0,06 of a line, as word processors take it, would
+            // lay every line over the one before.
+            const int lowest = spacing.rule == LineSpacing::Rule::Multiple ? 15 : 1;
             if (value)
                 spacing.value = std::clamp(
-                    static_cast<int>(std::lround(*value * perUnit)), 1, rtf::kMaxTwips);
+                    static_cast<int>(std::lround(*value * perUnit)), lowest, rtf::kMaxTwips);
         }
         if (!HasValue(index) || spacing.value > 0)
             change.spacing = spacing;

@@ -300,6 +300,14 @@ INSTANTIATE_TEST_SUITE_P(Formatting, Command,
                 FormatParagraphs(e->Editor, 0, 9, indented);
             },
             Item(&TEditForm::IndentLess1), Lines({ "bir |li=709", "iki |li=709", "üç |li=1000" }) },
+        CommandCase { "IndentLessKeepsAHangingFirstLineInView",
+            [](TEditForm* e) {
+                QTextBlockFormat hanging;
+                hanging.setLeftMargin(709 / 15.0);
+                hanging.setTextIndent(-709 / 15.0);
+                FormatParagraphs(e->Editor, 0, 9, hanging);
+            },
+            Item(&TEditForm::IndentLess1), Lines({ "bir", "iki", "üç |li=709 fi=-709" }) },
         CommandCase { "IndentMoreInAListIsTheLevel",
             [](TEditForm* e) { MakeList(e, QTextListFormat::ListDecimal, 0, 9); },
             [](TEditForm* e, FakeDialogs&) {
