@@ -255,7 +255,7 @@ void TEditForm::CreateFormatItems()
     NoHighlight1 = AddMenuItem(Character1, "NoHighlight1", QStringLiteral("Vurg&uyu Kaldır"));
     AddMenuSeparator(Character1, "N11");
     Paragraph1 = AddMenuItem(
-        Character1, "Paragraph1", QStringLiteral("&Paragraf…"), {}, "format-indent-more");
+        Character1, "Paragraph1", QStringLiteral("&Paragraf…"), {}, "format-justify-fill");
     Bullets1 = AddMenuItem(
         Character1, "Bullets1", QStringLiteral("Ma&dde İşaretleri"), {}, "format-list-unordered");
     Numbering1 = AddMenuItem(
