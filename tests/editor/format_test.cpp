@@ -160,6 +160,11 @@ struct CommandCase {
     QStringList expected;
 };
 
+void PrintTo(const CommandCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Command : public Formatting, public ::testing::WithParamInterface<CommandCase> { };
 
 TEST_P(Command, ChangesTheSelectedParagraphsInOneStepAndIsWritten)
