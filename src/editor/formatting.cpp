@@ -250,6 +250,29 @@ void SetFormat(const QTextBlock& block, const QTextBlockFormat& format)
         QTextCursor(block).setBlockFormat(format);
 }
 
+QTextBlock FirstPiece(QTextBlock block)
+{
+    while (pieces::Continues(block))
+        block = block.previous();
+    return block;
+}
+
+// A later piece of a paragraph has its first piece's format; an item's is
+// out of the list, beside it, as the pieces of a document read are.
+void FollowFirstPiece(const QTextBlock& piece)
+{
+    if (QTextList* list = piece.textList())
+        list->remove(piece);
+    const QTextBlock first = FirstPiece(piece);
+    QTextBlockFormat format = first.blockFormat();
+    format.setProperty(pieces::kContinuesParagraph, true);
+    if (const QTextList* list = first.textList())
+        format = pieces::BesideList(format, *list);
+    else
+        format.clearProperty(QTextFormat::ObjectIndex);
+    SetFormat(piece, format);
+}
+
 // Puts `block` into `list`, out of any other: its indent becomes the list's.
 void JoinList(const QTextBlock& block, QTextList& list)
 {
@@ -261,6 +284,14 @@ void JoinList(const QTextBlock& block, QTextList& list)
     format.clearProperty(QTextFormat::TextIndent);
     format.clearProperty(QTextFormat::BlockIndent);
     SetFormat(block, format);
+}
+
+void FollowFirstPieces(const std::vector<QTextBlock>& blocks)
+{
+    for (const QTextBlock& block : blocks) {
+        if (pieces::Continues(block))
+            FollowFirstPiece(block);
+    }
 }
 
 QTextList* NewList(const QTextBlock& block, const QTextListFormat& format)
@@ -382,7 +413,7 @@ void SetParagraph(QTextEdit& edit, const Paragraph& change)
     step.beginEditBlock();
     for (const QTextBlock& block : blocks) {
         QTextBlockFormat format = block.blockFormat();
-        const bool listed = block.textList() != nullptr;
+        const bool listed = FirstPiece(block).textList() != nullptr;
         for (const auto& [value, property] : lengths) {
             const bool indent
                 = property == QTextFormat::BlockLeftMargin || property == QTextFormat::TextIndent;
@@ -484,18 +515,22 @@ void ToggleList(QTextEdit& edit, ListKind kind)
     QTextCursor step = edit.textCursor();
     const std::vector<QTextBlock> blocks = SelectedBlocks(step);
     const Busy busy(blocks.size());
-    const bool all = std::all_of(
-        blocks.begin(), blocks.end(), [kind](const QTextBlock& b) { return ListOf(b) == kind; });
+    const bool all = std::all_of(blocks.begin(), blocks.end(),
+        [kind](const QTextBlock& b) { return pieces::Continues(b) || ListOf(b) == kind; });
     const QTextListFormat::Style style
         = kind == ListKind::Bullets ? QTextListFormat::ListDisc : QTextListFormat::ListDecimal;
     step.beginEditBlock();
     if (all) {
-        for (const QTextBlock& block : blocks)
-            LeaveList(block);
+        for (const QTextBlock& block : blocks) {
+            if (!pieces::Continues(block))
+                LeaveList(block);
+        }
     } else {
         // One list per place and level: Qt holds each level of a list apart.
         std::map<std::pair<std::pair<const void*, int>, int>, QTextList*> lists;
         for (const QTextBlock& block : blocks) {
+            if (pieces::Continues(block))
+                continue;
             QTextList* now = block.textList();
             const int level = now != nullptr ? LevelOf(*now) : 1;
             QTextList*& list = lists[{ PlaceOf(block), level }];
@@ -517,6 +552,7 @@ void ToggleList(QTextEdit& edit, ListKind kind)
             }
         }
     }
+    FollowFirstPieces(blocks);
     step.endEditBlock();
 }
 
@@ -529,6 +565,8 @@ void Indent(QTextEdit& edit, int steps)
     std::map<std::pair<QTextList*, int>, QTextList*> moved;
     step.beginEditBlock();
     for (const QTextBlock& block : blocks) {
+        if (pieces::Continues(block))
+            continue;
         if (QTextList* list = block.textList()) {
             const int level = std::clamp(LevelOf(*list) + steps, 1, 9);
             if (level == LevelOf(*list))
@@ -555,6 +593,7 @@ void Indent(QTextEdit& edit, int steps)
         KeepFirstLineIn(format);
         SetFormat(block, format);
     }
+    FollowFirstPieces(blocks);
     step.endEditBlock();
 }
 

@@ -5,6 +5,7 @@
 #include "editor/formatting.h"
 #include "editor/paragraph.h"
 #include "editor/save_support.h"
+#include "platform/pieces.h"
 #include "platform/rtf/reader.h"
 
 #include <QComboBox>
@@ -376,6 +377,52 @@ TEST_F(Formatting, ListsInATableStayInTheirCells)
             QStringLiteral("c |1.1b"), QString() }))
         << made.join(u'\n').toStdString();
     EXPECT_EQ(DescribeWrittenAndRead(*editor->Editor).mid(3), made.mid(3));
+}
+
+// A paragraph too long to lay out whole is held in pieces: it is one list
+// item, its later pieces beside the list where its text is, whatever is
+// done to it, and so it reads back.
+TEST_F(Formatting, ALongParagraphIsOneListItem)
+{
+    QByteArray words;
+    while (words.size() < pieces::kMaxPiece + 4000)
+        words += "kelime ";
+    editor->Editor->LoadBytes("{\\rtf1 " + words + "\\par iki\\par}");
+    const auto shape = [](const QTextDocument& doc) {
+        QStringList blocks;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            QString look = pieces::Continues(block) ? QStringLiteral("+") : QString();
+            if (const QTextList* list = block.textList())
+                look += QStringLiteral("•%1").arg(list->format().indent());
+            blocks << look + QStringLiteral(" li=%1").arg(Twips(block.blockFormat().leftMargin()));
+        }
+        return blocks;
+    };
+    const auto readBack = [&] {
+        TRichEdit read;
+        read.LoadBytes(editor->Editor->SaveBytes());
+        return shape(*read.document());
+    };
+    ASSERT_EQ(shape(Doc()), Lines({ " li=0", "+ li=0", " li=0" }));
+    editor->Editor->SetSelStart(pieces::kMaxPiece + 10); // in the second piece
+    const QStringList steps[] {
+        Lines({ "•1 li=0", "+ li=600", " li=0" }),
+        Lines({ "•2 li=0", "+ li=1200", " li=0" }),
+        Lines({ " li=1200", "+ li=1200", " li=0" }),
+    };
+    editor->Bullets1->trigger();
+    EXPECT_EQ(shape(Doc()), steps[0]);
+    EXPECT_EQ(readBack(), steps[0]);
+    editor->IndentMore1->trigger();
+    EXPECT_EQ(shape(Doc()), steps[1]);
+    EXPECT_EQ(readBack(), steps[1]);
+    editor->Bullets1->trigger();
+    EXPECT_EQ(shape(Doc()), steps[2]);
+    EXPECT_EQ(readBack(), steps[2]);
+    for (int i = 1; i >= 0; --i) {
+        Undo();
+        EXPECT_EQ(shape(Doc()), steps[i]);
+    }
 }
 
 // --- the checks follow the caret -------------------------------------------------
