@@ -86,6 +86,12 @@ public:
     QString previewToPdf;
     bool PrintPreview(
         QWidget*, QPrinter& printer, const std::function<void(QPrinter&)>& paint) override;
+    std::optional<QColor> colorAnswer; // none: cancelled
+    std::optional<QColor> ChooseColor(QWidget*, const QColor& initial) override
+    {
+        asked << QStringLiteral("color|") + initial.name();
+        return colorAnswer;
+    }
 
     QStringList Errors() const { return asked.filter(QStringLiteral("error|")); }
 

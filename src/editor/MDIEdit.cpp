@@ -1,7 +1,8 @@
 #include "editor/MDIEdit.h"
 
 #include "editor/findbar.h"
-
+#include "editor/formatting.h"
+#include "editor/paragraph.h"
 #include "platform/background.h"
 #include "platform/dialogs.h"
 #include "platform/formfont.h"
@@ -259,10 +260,36 @@ void TEditForm::CreateCharacterMenu()
         QKeySequence(Qt::CTRL | Qt::Key_I), "format-text-italic");
     Underline1 = AddMenuItem(Character1, "Underline1", QStringLiteral("Altı Çi&zili"),
         QKeySequence(Qt::CTRL | Qt::Key_U), "format-text-underline");
+    CreateFormatItems();
     for (QAction* item : { Left1, Right1, Center1, Wordwrap1, Bold1, Italic1, Underline1 })
         item->setCheckable(true);
     Left1->setChecked(true);
     Wordwrap1->setChecked(true);
+}
+
+void TEditForm::CreateFormatItems()
+{
+    AddMenuSeparator(Character1, "N10");
+    Superscript1 = AddMenuItem(
+        Character1, "Superscript1", QStringLiteral("Üst Simg&e"), {}, "format-text-superscript");
+    Subscript1 = AddMenuItem(
+        Character1, "Subscript1", QStringLiteral("A&lt Simge"), {}, "format-text-subscript");
+    Highlight1 = AddMenuItem(
+        Character1, "Highlight1", QStringLiteral("&Vurgu Rengi…"), {}, "format-fill-color");
+    NoHighlight1 = AddMenuItem(Character1, "NoHighlight1", QStringLiteral("Vurg&uyu Kaldır"));
+    AddMenuSeparator(Character1, "N11");
+    Paragraph1 = AddMenuItem(
+        Character1, "Paragraph1", QStringLiteral("&Paragraf…"), {}, "format-justify-fill");
+    Bullets1 = AddMenuItem(
+        Character1, "Bullets1", QStringLiteral("Ma&dde İşaretleri"), {}, "format-list-unordered");
+    Numbering1 = AddMenuItem(
+        Character1, "Numbering1", QStringLiteral("&Numaralandırma"), {}, "format-list-ordered");
+    IndentMore1 = AddMenuItem(Character1, "IndentMore1", QStringLiteral("&Girintiyi Artır"),
+        QKeySequence(Qt::CTRL | Qt::Key_M), "format-indent-more");
+    IndentLess1 = AddMenuItem(Character1, "IndentLess1", QStringLiteral("Gi&rintiyi Azalt"),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), "format-indent-less");
+    for (QAction* item : { Superscript1, Subscript1, Bullets1, Numbering1 })
+        item->setCheckable(true);
 }
 
 void TEditForm::CreatePopupMenu()
@@ -352,7 +379,74 @@ void TEditForm::ConnectMenus()
     OnTriggered(Replace1, this, [this] { Replace1Click(); });
     OnTriggered(FindNext1, this, [this] { FindNext1Click(); });
     OnTriggered(FindPrevious1, this, [this] { FindPrevious1Click(); });
+    ConnectFormatItems();
     FollowEditor();
+}
+
+void TEditForm::ConnectFormatItems()
+{
+    using formatting::ListKind;
+    // Each changes the document and then shows what the caret has now.
+    const auto connectItem = [this](QAction* item, std::function<void()> command) {
+        OnTriggered(item, this, [this, command] {
+            command();
+            ShowStyleChecks(Editor->currentCharFormat());
+            ShowParagraphChecks();
+        });
+    };
+    connectItem(Superscript1,
+        [this] { formatting::ToggleScript(*Editor, QTextCharFormat::AlignSuperScript); });
+    connectItem(
+        Subscript1, [this] { formatting::ToggleScript(*Editor, QTextCharFormat::AlignSubScript); });
+    connectItem(Highlight1, [this] { Highlight1Click(); });
+    connectItem(NoHighlight1, [this] { formatting::RemoveHighlight(*Editor); });
+    connectItem(Paragraph1, [this] { Paragraph1Click(); });
+    connectItem(Bullets1, [this] { formatting::ToggleList(*Editor, ListKind::Bullets); });
+    connectItem(Numbering1, [this] { formatting::ToggleList(*Editor, ListKind::Numbers); });
+    connectItem(IndentMore1, [this] { formatting::Indent(*Editor, 1); });
+    connectItem(IndentLess1, [this] { formatting::Indent(*Editor, -1); });
+    // Paragraph formats change without the caret moving: undo, redo.
+    connect(Editor, &QTextEdit::cursorPositionChanged, this, [this] { ShowParagraphChecks(); });
+    const auto watchDocument = [this] {
+        connect(Editor->document(), &QTextDocument::contentsChanged, this,
+            &TEditForm::ShowParagraphChecks, Qt::UniqueConnection);
+        ShowParagraphChecks();
+    };
+    connect(Editor, &TRichEdit::documentReplaced, this, watchDocument);
+    watchDocument();
+}
+
+void TEditForm::Highlight1Click()
+{
+    const std::optional<QColor> chosen
+        = Dialogs().ChooseColor(this, formatting::HighlightOf(*Editor).value_or(Qt::yellow));
+    if (chosen)
+        formatting::SetHighlight(*Editor, *chosen);
+    Editor->setFocus(Qt::OtherFocusReason);
+}
+
+void TEditForm::Paragraph1Click()
+{
+    ParagraphDialog dialog(this, formatting::ParagraphOf(Editor->textCursor()));
+    if (dialog.exec() == QDialog::Accepted)
+        formatting::SetParagraph(*Editor, dialog.Changes());
+    Editor->setFocus(Qt::OtherFocusReason);
+}
+
+void TEditForm::ShowParagraphChecks()
+{
+    const QTextBlock block = Editor->textCursor().block();
+    const formatting::ListKind list = formatting::ListOf(block);
+    Bullets1->setChecked(list == formatting::ListKind::Bullets);
+    Numbering1->setChecked(list == formatting::ListKind::Numbers);
+    const Qt::Alignment align = block.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+    // Justified text is none of the three.
+    const bool centred = (align & Qt::AlignHCenter) != 0;
+    const bool right = !centred && (align & Qt::AlignRight) != 0;
+    const bool justified = !centred && !right && (align & Qt::AlignJustify) != 0;
+    Left1->setChecked(!centred && !right && !justified);
+    Right1->setChecked(right);
+    Center1->setChecked(centred);
 }
 
 void TEditForm::FollowEditor()
@@ -854,6 +948,8 @@ void TEditForm::ShowStyleChecks(const QTextCharFormat& format)
     Bold1->setChecked(format.fontWeight() >= QFont::DemiBold);
     Italic1->setChecked(format.fontItalic());
     Underline1->setChecked(format.fontUnderline());
+    Superscript1->setChecked(format.verticalAlignment() == QTextCharFormat::AlignSuperScript);
+    Subscript1->setChecked(format.verticalAlignment() == QTextCharFormat::AlignSubScript);
 }
 
 void TEditForm::ShowPopupAtCaret()

@@ -85,6 +85,9 @@ public:
     // Beyond the old menus: undo and redo, character styles, the popup by key.
     QAction *Undo1, *Redo1, *Undo2, *Redo2;
     QAction *Bold1, *Italic1, *Underline1;
+    // Formatting and paragraph commands (editor/formatting).
+    QAction *Superscript1, *Subscript1, *Highlight1, *NoHighlight1, *Paragraph1, *Bullets1,
+        *Numbering1, *IndentMore1, *IndentLess1;
     QAction* ShowPopup1;
     // After the old File items: the recent files and the print preview.
     QMenu* RecentFiles1;
@@ -120,6 +123,8 @@ public:
     enum class Style { Bold, Italic, Underline };
     void ToggleStyle(Style style);
     void ShowPopupAtCaret();
+    void Highlight1Click();
+    void Paragraph1Click();
     void Print1Click();
     // Shows the pages Print1Click would print, painted by the same routine.
     void PrintPreview1Click();
@@ -157,6 +162,10 @@ private:
     bool IsFindShortcut(const QKeyEvent* key) const;
     void KeepFindBarInView();
     void ShowStyleChecks(const QTextCharFormat& format);
+    // The alignment and list items show the caret's paragraph.
+    void ShowParagraphChecks();
+    void CreateFormatItems();
+    void ConnectFormatItems();
     // Whether a protected save has a password to write with; when it has
     // none, says so and gives the password field the keyboard.
     bool PasswordGiven();

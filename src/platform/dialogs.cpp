@@ -319,6 +319,14 @@ public:
         dialog.resize(size);
         return dialog.exec() == QDialog::Accepted;
     }
+
+    std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) override
+    {
+        QColorDialog dialog(initial, parent);
+        if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid())
+            return std::nullopt;
+        return dialog.selectedColor();
+    }
 };
 
 DialogProvider* g_installed = nullptr;

@@ -50,6 +50,8 @@ public:
     virtual bool PrintPreview(
         QWidget* parent, QPrinter& printer, const std::function<void(QPrinter&)>& paint)
         = 0;
+    // Beyond the old dialogs: a colour (the highlight's); nothing when cancelled.
+    virtual std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) = 0;
 };
 
 // The provider in use: the real one unless a test installed another.

@@ -3,6 +3,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
+
+#include <cmath>
 
 #include <vector>
 
@@ -55,6 +58,22 @@ qsizetype PieceEnd(const QString& text, qsizetype start)
     return limit;
 }
 
+} // namespace
+
+QTextBlockFormat BesideList(QTextBlockFormat piece, const QTextList& list)
+{
+    const qreal shown = piece.leftMargin()
+        + (piece.indent() + list.format().indent()) * list.document()->indentWidth();
+    piece.setObjectIndex(-1);
+    piece.clearProperty(QTextFormat::BlockIndent);
+    piece.clearProperty(QTextFormat::TextIndent);
+    // In whole twips, as a file holds lengths.
+    piece.setLeftMargin(std::round(shown * 15) / 15);
+    return piece;
+}
+
+namespace {
+
 void SplitLongParagraphs(QTextDocument& doc, QTextCursor& cursor)
 {
     struct Split {
@@ -77,6 +96,10 @@ void SplitLongParagraphs(QTextDocument& doc, QTextCursor& cursor)
     for (auto it = splits.rbegin(); it != splits.rend(); ++it) {
         QTextBlockFormat piece = it->block.blockFormat();
         piece.setProperty(kContinuesParagraph, true);
+        // A list numbers each of its blocks: the later pieces of an item stay
+        // out of it, beside it where its text is.
+        if (const QTextList* list = it->block.textList())
+            piece = BesideList(piece, *list);
         for (auto end = it->ends.rbegin(); end != it->ends.rend(); ++end) {
             cursor.setPosition(it->block.position() + int(*end));
             cursor.insertBlock(piece, cursor.charFormat());

@@ -4,6 +4,7 @@
 #include <QTextFormat>
 
 class QTextBlock;
+class QTextList;
 class QTextDocument;
 
 // Text Qt cannot lay out in bounded time, kept as it is but held so that it
@@ -33,6 +34,10 @@ inline constexpr int kMarkRun = QTextFormat::UserProperty + 2;
 
 // Whether the break before `block` is a piece's, not a paragraph's.
 bool Continues(const QTextBlock& block);
+
+// The format of a later piece of an item of `list`: out of the list, where
+// the list puts the item's text.
+QTextBlockFormat BesideList(QTextBlockFormat piece, const QTextList& list);
 
 // Holds `doc` as above: long paragraphs in pieces, long mark runs in short
 // formats. Meant for a document no one shows yet: it is not an undo step.

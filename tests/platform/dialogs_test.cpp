@@ -209,6 +209,33 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, FontDialogKeys,
         FontKeyCase { "Enter", Qt::Key_Return, true }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The colour dialog comes up with the colour given; Enter takes it, Escape
+// takes nothing.
+class ColorDialogKeys : public ::testing::TestWithParam<FontKeyCase> { };
+
+TEST_P(ColorDialogKeys, TakeThePresetOrNothing)
+{
+    QWidget parent;
+    QColor shown;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QColorDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->currentColor();
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : dialog, GetParam().key);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    const std::optional<QColor> chosen = Dialogs().ChooseColor(&parent, QColor(0, 128, 255));
+    EXPECT_EQ(shown, QColor(0, 128, 255));
+    EXPECT_EQ(chosen, GetParam().confirmed ? std::optional(QColor(0, 128, 255)) : std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, ColorDialogKeys,
+    ::testing::Values(FontKeyCase { "Escape", Qt::Key_Escape, false },
+        FontKeyCase { "Enter", Qt::Key_Return, true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The font dialog's sample field: the QLineEdit in its "Sample" box.
 QLineEdit* FontSample(QWidget* dialog)
 {

@@ -115,7 +115,14 @@ TEST(MainWindow, EditorMenusMergeIntoTheBar)
             QStringLiteral("Wordwrap1|&Metni Sığdır|"), QStringLiteral("N5|-|"),
             QStringLiteral("Font1|&Yazı Ayarları...|"), QStringLiteral("N8|-|"),
             QStringLiteral("Bold1|&Kalın|Ctrl+B"), QStringLiteral("Italic1|İ&talik|Ctrl+I"),
-            QStringLiteral("Underline1|Altı Çi&zili|Ctrl+U") }));
+            QStringLiteral("Underline1|Altı Çi&zili|Ctrl+U"), QStringLiteral("N10|-|"),
+            QStringLiteral("Superscript1|Üst Simg&e|"), QStringLiteral("Subscript1|A&lt Simge|"),
+            QStringLiteral("Highlight1|&Vurgu Rengi…|"),
+            QStringLiteral("NoHighlight1|Vurg&uyu Kaldır|"), QStringLiteral("N11|-|"),
+            QStringLiteral("Paragraph1|&Paragraf…|"), QStringLiteral("Bullets1|Ma&dde İşaretleri|"),
+            QStringLiteral("Numbering1|&Numaralandırma|"),
+            QStringLiteral("IndentMore1|&Girintiyi Artır|Ctrl+M"),
+            QStringLiteral("IndentLess1|Gi&rintiyi Azalt|Ctrl+Shift+M") }));
     EXPECT_EQ(Items(editor->PopupMenu1),
         (QStringList { QStringLiteral("Cut2|&Kes|"), QStringLiteral("Copy2|K&opyala|"),
             QStringLiteral("Paste2|&Yapıştır|"), QStringLiteral("N9|-|"),
@@ -713,7 +720,7 @@ TEST(Shortcuts, TheUsualKeysFireTheirItemOnce)
     for (TEditForm* e : { first, second })
         counted << e->New1 << e->Open1 << e->Save1 << e->Saveas1 << e->Print1 << e->Undo1
                 << e->Redo1 << e->Bold1 << e->Italic1 << e->Underline1 << e->Close1 << e->ShowPopup1
-                << e->Cut1 << e->Copy1 << e->Paste1;
+                << e->Cut1 << e->Copy1 << e->Paste1 << e->IndentMore1 << e->IndentLess1;
     std::vector<std::unique_ptr<QSignalSpy>> spies;
     for (QAction* a : counted)
         spies.push_back(std::make_unique<QSignalSpy>(a, &QAction::triggered));
@@ -740,6 +747,7 @@ TEST(Shortcuts, TheUsualKeysFireTheirItemOnce)
         { Qt::Key_O, ctrl, second->Open1 }, { Qt::Key_S, ctrl, second->Save1 },
         { Qt::Key_S, ctrlShift, second->Saveas1 }, { Qt::Key_P, ctrl, second->Print1 },
         { Qt::Key_F10, Qt::ShiftModifier, second->ShowPopup1 },
+        { Qt::Key_M, ctrl, second->IndentMore1 }, { Qt::Key_M, ctrlShift, second->IndentLess1 },
         { Qt::Key_F6, ctrl, p.frame.NextWindow1 },
         { Qt::Key_F6, ctrlShift, p.frame.PreviousWindow1 }, { Qt::Key_N, ctrl, second->New1 } };
     int total = 0;
