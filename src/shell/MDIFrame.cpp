@@ -23,6 +23,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -136,6 +137,7 @@ TFrameForm::TFrameForm(QWidget* parent)
     Edit2->hide();
 
     CreateMenus();
+    CreateStatusBar();
     connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { MergeMenus(); });
     MergeMenus();
 
@@ -151,6 +153,7 @@ TFrameForm::~TFrameForm()
 {
     // Tearing down the children must not rebuild a menu bar that is going away.
     MdiArea->disconnect(this);
+    disconnect(m_statusFollow);
     for (QMdiSubWindow* window : MdiArea->subWindowList())
         window->disconnect(this);
 }
@@ -210,6 +213,47 @@ void TFrameForm::CreateMenus()
     OnTriggered(Program1, this, [this] { Program1Click(); });
 }
 
+void TFrameForm::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    const auto part = [this, bar](const char* name, int stretch) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(QLatin1String(name));
+        bar->addWidget(label, stretch);
+        return label;
+    };
+    StatusPlace = part("StatusPlace", 0);
+    StatusCounts = part("StatusCounts", 1);
+    StatusModified = part("StatusModified", 0);
+    StatusZoom = new QLabel(bar);
+    StatusZoom->setObjectName(QStringLiteral("StatusZoom"));
+    bar->addPermanentWidget(StatusZoom);
+}
+
+void TFrameForm::FollowActiveEditor()
+{
+    TEditForm* editor = ActiveEditor();
+    if (editor != m_statusEditor) {
+        disconnect(m_statusFollow);
+        m_statusEditor = editor;
+        if (editor != nullptr)
+            m_statusFollow
+                = connect(editor, &TEditForm::statusChanged, this, [this] { ShowStatus(); });
+    }
+    ShowStatus();
+}
+
+void TFrameForm::ShowStatus()
+{
+    const TEditForm::StatusTexts texts
+        = m_statusEditor != nullptr ? m_statusEditor->Status() : TEditForm::StatusTexts {};
+    StatusPlace->setText(texts.place);
+    StatusCounts->setText(texts.counts);
+    StatusModified->setText(texts.modified);
+    StatusZoom->setText(texts.zoom);
+}
+
 // Qt merges no menus: the bar is rebuilt whenever the active window changes.
 // Only menus in the bar take shortcuts, so each shortcut has one owner.
 void TFrameForm::MergeMenus()
@@ -225,6 +269,7 @@ void TFrameForm::MergeMenus()
     }
     bar->addMenu(Window1);
     bar->addMenu(Hakknda1);
+    FollowActiveEditor();
 }
 
 void TFrameForm::FillWindowMenu()
@@ -238,6 +283,9 @@ void TFrameForm::FillWindowMenu()
     int number = 0;
     for (QMdiSubWindow* window : windows) {
         QString title = window->windowTitle();
+        if (const auto* form = qobject_cast<TEditForm*>(window->widget()))
+            title = form->windowTitle()
+                + (form->Editor->Modified() ? QStringLiteral("*") : QString());
         title.replace(QLatin1Char('&'), QStringLiteral("&&"));
         // One digit, one access key: from the tenth on the number is plain.
         ++number;

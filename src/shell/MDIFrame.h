@@ -3,6 +3,7 @@
 #include "editor/MDIEdit.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 
@@ -41,6 +42,9 @@ public:
     QAction *New1, *Open1, *ifreliDosyaA1, *Exit1, *Tile1, *Cascade1, *Program1;
     // Ctrl+F6 and Ctrl+Shift+F6: the next and the previous document window.
     QAction *NextWindow1, *PreviousWindow1;
+    // The status bar's parts: the active document's caret place, its words
+    // and characters, whether it is modified, its zoom; empty without one.
+    QLabel *StatusPlace, *StatusCounts, *StatusModified, *StatusZoom;
 
     // The password dialog and the about box, made when first asked for.
     void SetDialogs(std::function<TForm1&()> password, std::function<TForm2&()> about);
@@ -86,7 +90,11 @@ protected:
 
 private:
     void CreateMenus();
+    void CreateStatusBar();
     void MergeMenus();
+    // The status bar follows the active document window.
+    void FollowActiveEditor();
+    void ShowStatus();
     void FillWindowMenu();
     void StackSubWindows();
     // The active document's text control takes the keyboard.
@@ -102,4 +110,6 @@ private:
     std::function<TForm2&()> m_about;
     QList<QAction*> m_windowItems;
     int m_arrivalsPending = 0;
+    QPointer<TEditForm> m_statusEditor;
+    QMetaObject::Connection m_statusFollow;
 };

@@ -108,7 +108,16 @@ TEST(MainWindow, EditorMenusMergeIntoTheBar)
             QStringLiteral("Wordwrap1|&Metni Sığdır|"), QStringLiteral("N5|-|"),
             QStringLiteral("Font1|&Yazı Ayarları...|"), QStringLiteral("N8|-|"),
             QStringLiteral("Bold1|&Kalın|Ctrl+B"), QStringLiteral("Italic1|İ&talik|Ctrl+I"),
-            QStringLiteral("Underline1|Altı Çi&zili|Ctrl+U") }));
+            QStringLiteral("Underline1|Altı Çi&zili|Ctrl+U"), QStringLiteral("N15|-|"),
+            QStringLiteral("Zoom1|Yakınlaştırma|") }));
+    EXPECT_EQ(editor->Character1->actions().constLast()->menu(), editor->Zoom1);
+    EXPECT_EQ(Items(editor->Zoom1),
+        (QStringList { QStringLiteral("ZoomIn1|Yakınlaştır|Ctrl++"),
+            QStringLiteral("ZoomOut1|Uzaklaştır|Ctrl+-"),
+            QStringLiteral("ZoomReset1|Gerçek Boyut|Ctrl+0") }));
+    EXPECT_EQ(editor->ZoomIn1->shortcuts(),
+        (QList<QKeySequence> {
+            QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal) }));
     EXPECT_EQ(Items(editor->PopupMenu1),
         (QStringList { QStringLiteral("Cut2|&Kes|"), QStringLiteral("Copy2|K&opyala|"),
             QStringLiteral("Paste2|&Yapıştır|"), QStringLiteral("N9|-|"),
