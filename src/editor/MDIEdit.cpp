@@ -499,8 +499,17 @@ void TEditForm::FollowDocument()
     emit statusChanged();
 }
 
+void TEditForm::SetStatusShown(bool shown)
+{
+    m_statusShown = shown;
+    if (shown)
+        CountAfterPause();
+}
+
 void TEditForm::CountAfterPause()
 {
+    if (!m_statusShown)
+        return;
     const bool done = m_counter.Recount(kCountSlice);
     if (done)
         m_counts = m_counter.Totals();

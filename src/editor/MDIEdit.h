@@ -97,6 +97,9 @@ public:
         QString zoom;
     };
     StatusTexts Status() const;
+    // Whether the status is shown: a window in the back counts nothing until
+    // it comes to the front.
+    void SetStatusShown(bool shown);
 
     QString TargetPath() const { return m_document.Target(); }
     QString BasePath() const { return m_document.Base(); }
@@ -207,4 +210,5 @@ private:
     textcount::Counts m_counts;
     textcount::Place m_place;
     QMetaObject::Connection m_modification;
+    bool m_statusShown = false;
 };

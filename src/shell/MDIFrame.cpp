@@ -217,17 +217,21 @@ void TFrameForm::CreateStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar1"));
-    const auto part = [this, bar](const char* name, int stretch) {
+    // Sunken panels, as the old platform's status bars had.
+    const auto part = [bar](const char* name) {
         auto* label = new QLabel(bar);
         label->setObjectName(QLatin1String(name));
-        bar->addWidget(label, stretch);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setContentsMargins(3, 0, 3, 0);
         return label;
     };
-    StatusPlace = part("StatusPlace", 0);
-    StatusCounts = part("StatusCounts", 1);
-    StatusModified = part("StatusModified", 0);
-    StatusZoom = new QLabel(bar);
-    StatusZoom->setObjectName(QStringLiteral("StatusZoom"));
+    StatusPlace = part("StatusPlace");
+    StatusCounts = part("StatusCounts");
+    StatusModified = part("StatusModified");
+    StatusZoom = part("StatusZoom");
+    bar->addWidget(StatusPlace);
+    bar->addWidget(StatusCounts, 1);
+    bar->addPermanentWidget(StatusModified);
     bar->addPermanentWidget(StatusZoom);
 }
 
@@ -236,10 +240,15 @@ void TFrameForm::FollowActiveEditor()
     TEditForm* editor = ActiveEditor();
     if (editor != m_statusEditor) {
         disconnect(m_statusFollow);
+        // Only the window in front counts.
+        if (m_statusEditor != nullptr)
+            m_statusEditor->SetStatusShown(false);
         m_statusEditor = editor;
-        if (editor != nullptr)
+        if (editor != nullptr) {
             m_statusFollow
                 = connect(editor, &TEditForm::statusChanged, this, [this] { ShowStatus(); });
+            editor->SetStatusShown(true);
+        }
     }
     ShowStatus();
 }
