@@ -12,6 +12,7 @@
 #include "protected/codec.h"
 #include "protected/strong.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -156,6 +157,7 @@ TEditForm::~TEditForm()
     // The text control goes after the members its signals reach.
     Editor->disconnect(this);
     Editor->document()->disconnect(this);
+    Editor->document()->documentLayout()->disconnect(this);
 }
 
 void TEditForm::CreateMenus()
@@ -494,6 +496,14 @@ void TEditForm::FollowDocument()
         ShowCaption();
         emit statusChanged();
     });
+    // Lines move as the layout goes on (a zoom, a resize, a huge document
+    // being laid out): the place is looked at again now and then meanwhile.
+    disconnect(m_layoutFollow);
+    m_layoutFollow = connect(
+        doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+            if (!m_statusPause.isActive())
+                m_statusPause.start();
+        });
     ShowCaption();
     m_statusPause.start();
     emit statusChanged();

@@ -210,5 +210,6 @@ private:
     textcount::Counts m_counts;
     textcount::Place m_place;
     QMetaObject::Connection m_modification;
+    QMetaObject::Connection m_layoutFollow;
     bool m_statusShown = false;
 };

@@ -257,10 +257,14 @@ void TFrameForm::ShowStatus()
 {
     const TEditForm::StatusTexts texts
         = m_statusEditor != nullptr ? m_statusEditor->Status() : TEditForm::StatusTexts {};
-    StatusPlace->setText(texts.place);
-    StatusCounts->setText(texts.counts);
-    StatusModified->setText(texts.modified);
-    StatusZoom->setText(texts.zoom);
+    // An empty part shows no empty panel either.
+    const std::pair<QLabel*, const QString&> parts[] { { StatusPlace, texts.place },
+        { StatusCounts, texts.counts }, { StatusModified, texts.modified },
+        { StatusZoom, texts.zoom } };
+    for (const auto& [label, text] : parts) {
+        label->setText(text);
+        label->setVisible(!text.isEmpty());
+    }
 }
 
 // Qt merges no menus: the bar is rebuilt whenever the active window changes.

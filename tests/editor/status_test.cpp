@@ -114,6 +114,30 @@ TEST_F(Status, ThousandsAreGroupedAndAWrappedLineCountsAsShown)
         Shows(p.frame, QStringLiteral("Satır 1, Sütun 8.638|1.234 sözcük, 8.637 karakter||%100")));
 }
 
+TEST_F(Status, TheLineFollowsTheZoomedLayout)
+{
+    // Large enough to be laid out anew over many turns of the event loop.
+    TEditForm* editor = p.frame.NewEditor();
+    QString text = (QStringLiteral("kelime ").repeated(100) + QLatin1Char('\n')).repeated(3000);
+    text.chop(1);
+    editor->Editor->SetText(text);
+    editor->Editor->SetSelStart(int(text.size()));
+    const auto atLastLine = [&] {
+        return p.frame.StatusPlace->text().startsWith(
+            QStringLiteral("Satır %1,")
+                .arg(QLocale(QLocale::Turkish).toString(editor->Editor->Lines().Count())));
+    };
+    QTest::qWait(1000);
+    ASSERT_TRUE(Eventually(atLastLine)) << p.frame.StatusPlace->text().toStdString();
+    const int lines = editor->Editor->Lines().Count();
+
+    // No key is pressed while the text is laid out anew: the place follows it.
+    editor->Editor->SetZoom(200);
+    QTest::qWait(2000);
+    EXPECT_GT(editor->Editor->Lines().Count(), lines);
+    EXPECT_TRUE(Eventually(atLastLine)) << p.frame.StatusPlace->text().toStdString();
+}
+
 TEST_F(Status, ModifiedWhileChangedAndNotAfterASave)
 {
     TEditForm* editor = p.frame.NewEditor();
@@ -138,11 +162,9 @@ TEST_F(Status, FollowsTheActiveWindowAndIsEmptyWithoutOne)
     TEditForm* second = p.frame.NewEditor();
     second->Editor->SetText(QStringLiteral("tek"));
     second->Editor->SetZoom(200);
-    EXPECT_TRUE(
-        Shows(p.frame, QStringLiteral("Satır 1, Sütun 1|1 sözcük, 3 karakter||%200")));
+    EXPECT_TRUE(Shows(p.frame, QStringLiteral("Satır 1, Sütun 1|1 sözcük, 3 karakter||%200")));
     p.frame.ActivateEditor(first);
-    EXPECT_TRUE(
-        Shows(p.frame, QStringLiteral("Satır 1, Sütun 1|3 sözcük, 10 karakter||%100")));
+    EXPECT_TRUE(Shows(p.frame, QStringLiteral("Satır 1, Sütun 1|3 sözcük, 10 karakter||%100")));
     // A window in the back goes on counting for when it comes to the front.
     second->Editor->Lines().Add(QStringLiteral("iki"));
     p.frame.ActivateEditor(second);
@@ -370,8 +392,7 @@ TEST_F(Zoom, EachWindowHasItsOwnAndANewDocumentKeepsIt)
     TEditForm* other = p.frame.NewEditor();
     other->Editor->SetText(QStringLiteral("başka"));
     EXPECT_EQ(other->Editor->Zoom(), 100);
-    EXPECT_TRUE(
-        Shows(p.frame, QStringLiteral("Satır 1, Sütun 1|1 sözcük, 5 karakter||%100")));
+    EXPECT_TRUE(Shows(p.frame, QStringLiteral("Satır 1, Sütun 1|1 sözcük, 5 karakter||%100")));
     other->Editor->SetModified(false);
 
     // The same text laid out anew in the zoomed window is as large as before.
