@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -304,6 +305,32 @@ TEST_F(Zoom, GrowsWhatIsDrawnAndLeavesTheDocumentAlone)
     p.dialogs.saveAnswers = { Path(QStringLiteral("boyut")) };
     editor->Save1->trigger();
     EXPECT_EQ(ReadBytes(Path(QStringLiteral("boyut.txt"))), saved);
+}
+
+// Each printed word's box, as pdftotext finds it.
+QStringList PrintedWords(const QString& pdf)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
+    tool.waitForFinished(20000);
+    QStringList words;
+    for (const QString& line : QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n')) {
+        if (line.trimmed().startsWith(QStringLiteral("<word")))
+            words << line.trimmed();
+    }
+    return words;
+}
+
+TEST_F(Zoom, PrintingIsAsAt100Percent)
+{
+    p.dialogs.printToPdf = Path(QStringLiteral("yuzde100.pdf"));
+    editor->Print1->trigger();
+    const QStringList actual = PrintedWords(p.dialogs.printToPdf);
+    ASSERT_GT(actual.size(), 5);
+    editor->Editor->SetZoom(300);
+    p.dialogs.printToPdf = Path(QStringLiteral("yuzde300.pdf"));
+    editor->Print1->trigger();
+    EXPECT_EQ(PrintedWords(p.dialogs.printToPdf), actual);
 }
 
 TEST_F(Zoom, TheCaretAndTheMouseMeetTheTextAtAnyZoom)
