@@ -111,10 +111,34 @@ void CountingAWholeDocument(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (5 << 20));
 }
 
+// The parts of a catch-up: the caret's display line in the middle of the
+// laid-out 5 MB (argument 0) or its paragraph, unwrapped (1); the totals.
+void CaretPlaceInTheMiddle(benchmark::State& state)
+{
+    Window window(false);
+    QTextDocument& doc = *window.editor->Editor->document();
+    const int middle = doc.characterCount() / 2;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(textcount::CaretPlace(doc, middle, state.range(0) == 0));
+}
+
+void Totals(benchmark::State& state)
+{
+    QTextDocument doc;
+    doc.setPlainText(QString::fromUtf8(FiveMegabytes()));
+    textcount::DocumentCounter counter;
+    counter.SetDocument(&doc);
+    while (!counter.Recount(qsizetype(1) << 20)) { }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(counter.Totals());
+}
+
 } // namespace
 
 BENCHMARK(TypingInABurst)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TypingWithPauses)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CountingAWholeDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(CaretPlaceInTheMiddle)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Totals)->Unit(benchmark::kMicrosecond);
 
 YAZMIRA_BENCHMARK_MAIN()

@@ -532,7 +532,7 @@ void TEditForm::CountAfterPause()
 
 TEditForm::StatusTexts TEditForm::Status() const
 {
-    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    static const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
     StatusTexts texts;
     texts.place = QStringLiteral("Satır %1, Sütun %2")
                       .arg(turkish.toString(m_place.line), turkish.toString(m_place.column));

@@ -413,6 +413,22 @@ TEST_F(Zoom, ControlWheelZoomsAndThePlainWheelScrolls)
     EXPECT_GT(editor->Editor->verticalScrollBar()->value(), 0);
 }
 
+TEST_F(Zoom, LineNumberingNumbersTheLinesAsShown)
+{
+    editor->Editor->SetZoom(200);
+    Settle();
+    const int lines = editor->Editor->Lines().Count();
+    const QByteArray before = editor->Editor->SaveBytes();
+    editor->SatrNumaralandr1->trigger();
+    const QString numbered = editor->Editor->toPlainText();
+    EXPECT_TRUE(numbered.startsWith(QStringLiteral("1-) Büyük")));
+    EXPECT_TRUE(numbered.contains(QStringLiteral("\n%1-) ").arg(lines)));
+    EXPECT_FALSE(numbered.contains(QStringLiteral("\n%1-) ").arg(lines + 1)));
+    editor->Undo1->trigger();
+    EXPECT_EQ(editor->Editor->SaveBytes(), before);
+    editor->Editor->SetModified(false);
+}
+
 TEST_F(Zoom, EachWindowHasItsOwnAndANewDocumentKeepsIt)
 {
     editor->Editor->SetZoom(150);
