@@ -111,7 +111,7 @@ void CountingAWholeDocument(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (5 << 20));
 }
 
-// The parts of a catch-up: the caret's display line in the middle of the
+// What a catch-up is made of: the caret's display line in the middle of the
 // laid-out 5 MB (argument 0) or its paragraph, unwrapped (1); the totals.
 void CaretPlaceInTheMiddle(benchmark::State& state)
 {

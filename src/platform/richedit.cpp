@@ -522,7 +522,7 @@ void TRichEdit::SetLayoutDevice(QTextDocument& doc)
 
 void TRichEdit::SetZoom(int percent)
 {
-    const auto nearest = std::min_element(std::begin(kZoomSteps), std::end(kZoomSteps),
+    const auto nearest = std::min_element(std::begin(kZoomLevels), std::end(kZoomLevels),
         [percent](int a, int b) { return std::abs(a - percent) < std::abs(b - percent); });
     if (*nearest == m_zoom)
         return;
@@ -538,22 +538,22 @@ void TRichEdit::SetZoom(int percent)
     emit zoomChanged(m_zoom);
 }
 
-void TRichEdit::ZoomStep(int steps)
+void TRichEdit::ZoomBy(int levels)
 {
-    const auto* at = std::find(std::begin(kZoomSteps), std::end(kZoomSteps), m_zoom);
+    const auto* at = std::find(std::begin(kZoomLevels), std::end(kZoomLevels), m_zoom);
     const auto index = std::clamp<std::ptrdiff_t>(
-        (at - std::begin(kZoomSteps)) + steps, 0, std::ssize(kZoomSteps) - 1);
-    SetZoom(kZoomSteps[index]);
+        (at - std::begin(kZoomLevels)) + levels, 0, std::ssize(kZoomLevels) - 1);
+    SetZoom(kZoomLevels[index]);
 }
 
 void TRichEdit::ZoomIn()
 {
-    ZoomStep(+1);
+    ZoomBy(+1);
 }
 
 void TRichEdit::ZoomOut()
 {
-    ZoomStep(-1);
+    ZoomBy(-1);
 }
 
 void TRichEdit::wheelEvent(QWheelEvent* event)
@@ -566,10 +566,10 @@ void TRichEdit::wheelEvent(QWheelEvent* event)
     // QTextEdit would scroll a page, or change its default font only.
     constexpr int kNotch = QWheelEvent::DefaultDeltasPerStep;
     m_wheelRest += event->angleDelta().y();
-    const int steps = m_wheelRest / kNotch;
-    m_wheelRest -= steps * kNotch;
-    if (steps != 0)
-        ZoomStep(steps);
+    const int levels = m_wheelRest / kNotch;
+    m_wheelRest -= levels * kNotch;
+    if (levels != 0)
+        ZoomBy(levels);
     event->accept();
 }
 

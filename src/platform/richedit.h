@@ -127,14 +127,14 @@ public:
     enum class FirstParagraph { Keep, TakeOut };
     QString ReadAside(const QByteArray& bytes, FirstParagraph mode = FirstParagraph::Keep);
 
-    // The view's zoom in percent, from kZoomSteps: the text is laid out as
+    // The view's zoom in percent, from kZoomLevels: the text is laid out as
     // for a screen of that much more resolution, so every size in it grows
     // (point sizes, pictures, indents, tabs) while the document, its formats
     // and printing stay as they are. Each view has its own.
-    static constexpr int kZoomSteps[]
+    static constexpr int kZoomLevels[]
         = { 50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300, 400 };
     int Zoom() const { return m_zoom; }
-    // The nearest step to `percent`.
+    // The nearest level to `percent`.
     void SetZoom(int percent);
     void ZoomIn();
     void ZoomOut();
@@ -186,7 +186,7 @@ private:
     void KeepLayoutPaged();
     // The resolution the shown document is laid out for, from the zoom.
     void SetLayoutDevice(QTextDocument& doc);
-    void ZoomStep(int steps);
+    void ZoomBy(int levels);
 
     // Display lines per block, summed, for word-wrapped line lookups.
     const std::vector<int>& WrappedLineStarts() const;
@@ -227,7 +227,7 @@ private:
     int m_laidOutTo = 0;
     QTimer m_restoreView;
     int m_zoom = 100;
-    // Wheel turns short of a whole step, as fine-grained wheels send them.
+    // Wheel turns short of a whole level, as fine-grained wheels send them.
     int m_wheelRest = 0;
     std::unique_ptr<QPaintDevice> m_zoomDevice;
 };

@@ -258,10 +258,10 @@ void TFrameForm::ShowStatus()
     const TEditForm::StatusTexts texts
         = m_statusEditor != nullptr ? m_statusEditor->Status() : TEditForm::StatusTexts {};
     // An empty part shows no empty panel either.
-    const std::pair<QLabel*, const QString&> parts[] { { StatusPlace, texts.place },
+    const std::pair<QLabel*, const QString&> shown[] { { StatusPlace, texts.place },
         { StatusCounts, texts.counts }, { StatusModified, texts.modified },
         { StatusZoom, texts.zoom } };
-    for (const auto& [label, text] : parts) {
+    for (const auto& [label, text] : shown) {
         label->setText(text);
         label->setVisible(!text.isEmpty());
     }

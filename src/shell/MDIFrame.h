@@ -42,7 +42,7 @@ public:
     QAction *New1, *Open1, *ifreliDosyaA1, *Exit1, *Tile1, *Cascade1, *Program1;
     // Ctrl+F6 and Ctrl+Shift+F6: the next and the previous document window.
     QAction *NextWindow1, *PreviousWindow1;
-    // The status bar's parts: the active document's caret place, its words
+    // The status bar's fields: the active document's caret place, its words
     // and characters, whether it is modified, its zoom; empty without one.
     QLabel *StatusPlace, *StatusCounts, *StatusModified, *StatusZoom;
 

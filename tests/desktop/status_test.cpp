@@ -49,8 +49,8 @@ protected:
 
     // What the main window shows once the program has done what it was told,
     // or only its status bar.
-    enum class Part { Whole, StatusBar };
-    QImage Shown(Part part)
+    enum class Area { Whole, StatusBar };
+    QImage Shown(Area area)
     {
         EXPECT_TRUE(WaitUntilIdle(app->Pid()));
         // The status is counted a moment after the last change.
@@ -58,7 +58,7 @@ protected:
         const QString file = dir.filePath(QStringLiteral("shot%1.png").arg(++shots));
         desktop::Run(QStringLiteral("import"), { QStringLiteral("-window"), window, file });
         QImage image(file);
-        if (part == Part::StatusBar && !image.isNull())
+        if (area == Area::StatusBar && !image.isNull())
             image = image.copy(0, image.height() - 24, image.width(), 24);
         return image.convertToFormat(QImage::Format_RGB32);
     }
@@ -93,18 +93,18 @@ TEST_F(DesktopStatus, ZoomByKeysAndWheelChangesTheViewNotTheFile)
     const QString file = Path(QStringLiteral("yakin.txt"));
     ASSERT_TRUE(WaitFor([&] { return !ReadBytes(file).isEmpty(); }));
     const QByteArray saved = ReadBytes(file);
-    const QImage actual = Shown(Part::Whole);
-    const QImage actualStatus = Shown(Part::StatusBar);
+    const QImage actual = Shown(Area::Whole);
+    const QImage actualStatus = Shown(Area::StatusBar);
 
     Key(QStringLiteral("ctrl+plus"));
-    const QImage larger = Shown(Part::Whole);
+    const QImage larger = Shown(Area::Whole);
     EXPECT_GT(Differing(actual, larger), kChanged) << "Ctrl++ did not zoom";
-    EXPECT_GT(Differing(actualStatus, Shown(Part::StatusBar)), 0) << "the zoom is not shown";
+    EXPECT_GT(Differing(actualStatus, Shown(Area::StatusBar)), 0) << "the zoom is not shown";
     Key(QStringLiteral("ctrl+plus ctrl+equal"));
-    const QImage largest = Shown(Part::Whole);
+    const QImage largest = Shown(Area::Whole);
     EXPECT_GT(Differing(larger, largest), kChanged) << "Ctrl+= did not zoom on";
     Key(QStringLiteral("ctrl+0"));
-    EXPECT_LT(Differing(actual, Shown(Part::Whole)), kCaretOnly) << "Ctrl+0 is not 100 %";
+    EXPECT_LT(Differing(actual, Shown(Area::Whole)), kCaretOnly) << "Ctrl+0 is not 100 %";
 
     // The wheel with Ctrl held, over the text.
     const QRect client = Client();
@@ -113,11 +113,11 @@ TEST_F(DesktopStatus, ZoomByKeysAndWheelChangesTheViewNotTheFile)
     Xdo({ QStringLiteral("keydown"), QStringLiteral("ctrl") });
     Xdo({ QStringLiteral("click"), QStringLiteral("4") });
     Xdo({ QStringLiteral("keyup"), QStringLiteral("ctrl") });
-    EXPECT_GT(Differing(actual, Shown(Part::Whole)), kChanged) << "Ctrl+wheel did not zoom";
+    EXPECT_GT(Differing(actual, Shown(Area::Whole)), kChanged) << "Ctrl+wheel did not zoom";
     Xdo({ QStringLiteral("keydown"), QStringLiteral("ctrl") });
     Xdo({ QStringLiteral("click"), QStringLiteral("5") });
     Xdo({ QStringLiteral("keyup"), QStringLiteral("ctrl") });
-    EXPECT_LT(Differing(actual, Shown(Part::Whole)), kCaretOnly) << "Ctrl+wheel did not zoom back";
+    EXPECT_LT(Differing(actual, Shown(Area::Whole)), kCaretOnly) << "Ctrl+wheel did not zoom back";
 
     // Zoomed, the document is unchanged: saving writes what was there.
     Key(QStringLiteral("ctrl+minus"));
@@ -134,20 +134,20 @@ TEST_F(DesktopStatus, ThePlaceFollowsClicksAndKeys)
     Key(QStringLiteral("F2"));
     Type(QStringLiteral("bir iki\nuc dort bes\nalti"));
     Key(QStringLiteral("ctrl+Home"));
-    const QImage start = Shown(Part::StatusBar);
+    const QImage start = Shown(Area::StatusBar);
     Key(QStringLiteral("ctrl+End"));
-    const QImage end = Shown(Part::StatusBar);
+    const QImage end = Shown(Area::StatusBar);
     ASSERT_GT(Differing(start, end), 0) << "the status bar did not follow the keys";
     Key(QStringLiteral("ctrl+Home"));
-    ASSERT_EQ(Differing(start, Shown(Part::StatusBar)), 0);
+    ASSERT_EQ(Differing(start, Shown(Area::StatusBar)), 0);
 
     // Below the last line the click puts the caret at the end, as Ctrl+End did.
     const QRect client = Client();
     ClickAt(QPoint(client.x() + 250, client.y() + 300));
-    EXPECT_EQ(Differing(end, Shown(Part::StatusBar)), 0) << "the click's place is not shown";
+    EXPECT_EQ(Differing(end, Shown(Area::StatusBar)), 0) << "the click's place is not shown";
     // And keys take it back to the start.
     Key(QStringLiteral("Up Up Up Home"));
-    EXPECT_EQ(Differing(start, Shown(Part::StatusBar)), 0);
+    EXPECT_EQ(Differing(start, Shown(Area::StatusBar)), 0);
 }
 
 TEST_F(DesktopStatus, AMaximisedModifiedWindowIsMarkedInTheCaption)

@@ -30,7 +30,7 @@ bool Eventually(const std::function<bool()>& condition, int timeoutMs = 5000)
     return true;
 }
 
-// What the status bar shows, its four parts apart by "|".
+// What the status bar shows, its four fields apart by "|".
 QString Shown(const TFrameForm& frame)
 {
     return QStringList { frame.StatusPlace->text(), frame.StatusCounts->text(),
@@ -354,18 +354,18 @@ TEST_F(Zoom, TheCaretAndTheMouseMeetTheTextAtAnyZoom)
     }
 }
 
-struct StepCase {
+struct LevelCase {
     const char* name;
     int from;
     const char* keys; // '+', '=', '-', '0'
     int zoom;
 };
 
-class ZoomKeys : public Zoom, public ::testing::WithParamInterface<StepCase> { };
+class ZoomKeys : public Zoom, public ::testing::WithParamInterface<LevelCase> { };
 
-TEST_P(ZoomKeys, StepThroughTheZooms)
+TEST_P(ZoomKeys, GoThroughTheLevels)
 {
-    const StepCase& c = GetParam();
+    const LevelCase& c = GetParam();
     const QString text = editor->Editor->toPlainText();
     editor->Editor->SetZoom(c.from);
     for (const char* key = c.keys; *key != 0; ++key) {
@@ -383,10 +383,10 @@ TEST_P(ZoomKeys, StepThroughTheZooms)
 }
 
 INSTANTIATE_TEST_SUITE_P(Status, ZoomKeys,
-    ::testing::Values(StepCase { "In", 100, "+", 110 }, StepCase { "InByEquals", 100, "==", 125 },
-        StepCase { "Out", 100, "-", 90 }, StepCase { "NotBelowHalf", 67, "---", 50 },
-        StepCase { "NotBeyondFourTimes", 300, "+++", 400 },
-        StepCase { "BackToActualSize", 250, "0", 100 }),
+    ::testing::Values(LevelCase { "In", 100, "+", 110 }, LevelCase { "InByEquals", 100, "==", 125 },
+        LevelCase { "Out", 100, "-", 90 }, LevelCase { "NotBelowHalf", 67, "---", 50 },
+        LevelCase { "NotBeyondFourTimes", 300, "+++", 400 },
+        LevelCase { "BackToActualSize", 250, "0", 100 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Zoom, ControlWheelZoomsAndThePlainWheelScrolls)
@@ -404,7 +404,7 @@ TEST_F(Zoom, ControlWheelZoomsAndThePlainWheelScrolls)
     EXPECT_EQ(editor->Editor->Zoom(), 110);
     wheel(-240, Qt::ControlModifier);
     EXPECT_EQ(editor->Editor->Zoom(), 90);
-    // A fine wheel's small turns add up to a step.
+    // A fine wheel's small turns add up to a level.
     for (int i = 0; i < 3; ++i)
         wheel(40, Qt::ControlModifier);
     EXPECT_EQ(editor->Editor->Zoom(), 100);
