@@ -1,7 +1,9 @@
 #include "editor/save_support.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -411,6 +413,37 @@ TEST_F(Zoom, ControlWheelZoomsAndThePlainWheelScrolls)
     wheel(-120, Qt::NoModifier);
     EXPECT_EQ(editor->Editor->Zoom(), 100);
     EXPECT_GT(editor->Editor->verticalScrollBar()->value(), 0);
+}
+
+// A picture and a kept group's mark grow with the text around them.
+TEST_F(Zoom, ObjectsGrowWithTheText)
+{
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    editor->Editor->LoadBytes(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 a{\\footnote dipnot}b "
+        "{\\pict\\pngblip "
+        + png.toHex() + "}c\\par}");
+    const auto widthOf = [this](int position) {
+        QTextCursor at(editor->Editor->document());
+        at.setPosition(position);
+        const int left = editor->Editor->cursorRect(at).left();
+        at.setPosition(position + 1);
+        return editor->Editor->cursorRect(at).left() - left;
+    };
+    ASSERT_EQ(editor->Editor->toPlainText().mid(1, 1), QString(QChar::ObjectReplacementCharacter));
+    const int mark = widthOf(1);
+    const int picture = widthOf(4);
+    ASSERT_GT(mark, 5);
+    ASSERT_GT(picture, 5);
+    editor->Editor->SetZoom(200);
+    Settle();
+    EXPECT_NEAR(widthOf(1), 2 * mark, 0.2 * mark);
+    EXPECT_NEAR(widthOf(4), 2 * picture, 0.2 * picture);
 }
 
 TEST_F(Zoom, LineNumberingNumbersTheLinesAsShown)
