@@ -4,6 +4,7 @@
 // not shown. Typed in a burst, the count waits for a pause; typed with a
 // pause after every key, each key is followed by the count catching up. And
 // a whole 5 MB document counted, in the slices the window counts it in.
+#include "platform/richedit.h"
 #include "platform/textcount.h"
 #include "shell/MDIFrame.h"
 
@@ -122,6 +123,21 @@ void CaretPlaceInTheMiddle(benchmark::State& state)
         benchmark::DoNotOptimize(textcount::CaretPlace(doc, middle, state.range(0) == 0));
 }
 
+// The worst for the place: 5 MB of short lines, the caret on the last one.
+void CaretPlaceAfterManyShortLines(benchmark::State& state)
+{
+    TRichEdit edit;
+    edit.resize(560, 380);
+    edit.SetWordWrap(true);
+    edit.show();
+    edit.SetText(QStringLiteral("kelime\n").repeated((5 << 20) / 7));
+    LayOutWhole(*edit.document());
+    const int end = edit.document()->characterCount() - 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(textcount::CaretPlace(*edit.document(), end, true));
+    state.counters["paragraphs"] = edit.document()->blockCount();
+}
+
 void Totals(benchmark::State& state)
 {
     QTextDocument doc;
@@ -139,6 +155,7 @@ BENCHMARK(TypingInABurst)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TypingWithPauses)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CountingAWholeDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(CaretPlaceInTheMiddle)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CaretPlaceAfterManyShortLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(Totals)->Unit(benchmark::kMicrosecond);
 
 YAZMIRA_BENCHMARK_MAIN()
