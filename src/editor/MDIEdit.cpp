@@ -491,6 +491,10 @@ void TEditForm::FollowDocument()
 {
     QTextDocument* doc = Editor->document();
     m_counter.SetDocument(doc);
+    m_placer.Forget();
+    disconnect(m_textFollow);
+    m_textFollow = connect(doc, &QTextDocument::contentsChange, this,
+        [this](int from, int, int) { m_placer.Changed(from); });
     disconnect(m_modification);
     m_modification = connect(doc, &QTextDocument::modificationChanged, this, [this] {
         ShowCaption();
@@ -501,6 +505,7 @@ void TEditForm::FollowDocument()
     disconnect(m_layoutFollow);
     m_layoutFollow = connect(
         doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+            m_placer.Forget();
             if (!m_statusPause.isActive())
                 m_statusPause.start();
         });
@@ -525,8 +530,8 @@ void TEditForm::CountAfterPause()
         m_counts = m_counter.Totals();
     else
         m_countSlice.start();
-    m_place = textcount::CaretPlace(
-        *Editor->document(), Editor->textCursor().position(), Editor->WordWrap());
+    m_place
+        = m_placer.Find(*Editor->document(), Editor->textCursor().position(), Editor->WordWrap());
     emit statusChanged();
 }
 

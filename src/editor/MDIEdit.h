@@ -209,7 +209,9 @@ private:
     QTimer m_countSlice;
     textcount::Counts m_counts;
     textcount::Place m_place;
+    textcount::CaretPlacer m_placer;
     QMetaObject::Connection m_modification;
     QMetaObject::Connection m_layoutFollow;
+    QMetaObject::Connection m_textFollow;
     bool m_statusShown = false;
 };

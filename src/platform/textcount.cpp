@@ -39,29 +39,78 @@ Counts Count(QStringView text)
     return counts;
 }
 
+namespace {
+
+// Only blocks already laid out are asked for their lines.
+int LinesOf(const QTextBlock& block, bool& laidOut)
+{
+    const QTextLayout* layout = block.layout();
+    if (layout == nullptr || layout->lineCount() == 0) {
+        laidOut = false;
+        return 1;
+    }
+    return layout->lineCount();
+}
+
+Place PlaceIn(const QTextBlock& block, int position, int linesBefore)
+{
+    const int inBlock = position - block.position();
+    const QTextLayout* layout = block.layout();
+    const QTextLine shown = layout != nullptr && layout->lineCount() > 0
+        ? layout->lineForTextPosition(inBlock)
+        : QTextLine();
+    if (!shown.isValid())
+        return { linesBefore + 1, inBlock + 1 };
+    return { linesBefore + 1 + shown.lineNumber(), inBlock - shown.textStart() + 1 };
+}
+
+} // namespace
+
 Place CaretPlace(const QTextDocument& doc, int position, bool wrapped)
 {
-    const QTextBlock block = doc.findBlock(std::clamp(position, 0, doc.characterCount() - 1));
+    return CaretPlacer().Find(doc, position, wrapped);
+}
+
+Place CaretPlacer::Find(const QTextDocument& doc, int position, bool wrapped)
+{
+    position = std::clamp(position, 0, doc.characterCount() - 1);
+    const QTextBlock block = doc.findBlock(position);
     if (!block.isValid())
         return {};
-    const int inBlock = position - block.position();
     if (!wrapped)
-        return { block.blockNumber() + 1, inBlock + 1 };
-    // Only blocks already laid out are asked for their lines.
-    const auto linesOf = [](const QTextBlock& b) {
-        const QTextLayout* layout = b.layout();
-        return layout != nullptr ? std::max(1, layout->lineCount()) : 1;
-    };
-    int line = 1;
-    for (QTextBlock above = doc.begin(); above.isValid() && above != block; above = above.next())
-        line += linesOf(above);
-    const QTextLayout* layout = block.layout();
-    if (layout == nullptr || layout->lineCount() == 0)
-        return { line, inBlock + 1 };
-    const QTextLine shown = layout->lineForTextPosition(inBlock);
-    if (!shown.isValid())
-        return { line, inBlock + 1 };
-    return { line + shown.lineNumber(), inBlock - shown.textStart() + 1 };
+        return { block.blockNumber() + 1, position - block.position() + 1 };
+    if (m_doc != &doc || !m_wrapped || m_block < 0 || m_block >= doc.blockCount())
+        Forget();
+    m_doc = &doc;
+    m_wrapped = wrapped;
+    // From the paragraph remembered, or the top, down or up to the caret's.
+    const int start = std::max(0, m_block);
+    QTextBlock from = doc.findBlockByNumber(start);
+    int lines = m_block >= 0 ? m_linesBefore : 0;
+    bool laidOut = true;
+    const int target = block.blockNumber();
+    for (int n = start; n < target && from.isValid(); ++n, from = from.next())
+        lines += LinesOf(from, laidOut);
+    for (int n = start; n > target && from.isValid(); --n) {
+        from = from.previous();
+        lines -= LinesOf(from, laidOut);
+    }
+    // A count with a paragraph not laid out yet is not one to go on from.
+    if (laidOut) {
+        m_block = target;
+        m_position = block.position();
+        m_linesBefore = lines;
+    } else {
+        Forget();
+    }
+    return PlaceIn(block, position, lines);
+}
+
+void CaretPlacer::Changed(int from)
+{
+    // A change from the paragraph's start on leaves everything above it.
+    if (from < m_position)
+        Forget();
 }
 
 DocumentCounter::DocumentCounter(QObject* parent)

@@ -38,6 +38,26 @@ struct Place {
 };
 Place CaretPlace(const QTextDocument& doc, int position, bool wrapped);
 
+// The same, remembering where the last caret's paragraph starts among the
+// display lines: the next place is counted from there, not from the top,
+// while nothing above it changed. Told of changes to the text and of any
+// layout that may have moved lines (a resize, a zoom, layout going on).
+class CaretPlacer {
+public:
+    Place Find(const QTextDocument& doc, int position, bool wrapped);
+    // The text changed from `from` on.
+    void Changed(int from);
+    // Lines may have moved anywhere.
+    void Forget() { m_block = -1; }
+
+private:
+    const QTextDocument* m_doc = nullptr;
+    bool m_wrapped = false;
+    int m_block = -1; // the paragraph remembered, by number
+    int m_position = 0; // where it starts
+    int m_linesBefore = 0; // display lines above it
+};
+
 // The counts of a document, kept per paragraph: a change marks only the
 // paragraphs it touched, and Recount counts those again, in slices, so that
 // typing costs a note of what changed and a huge document is counted without

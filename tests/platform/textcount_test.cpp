@@ -221,6 +221,62 @@ INSTANTIATE_TEST_SUITE_P(TextCount, CaretPlace,
         PlaceCase { "LastParagraphUnwrapped", 1000, false, { 0, 1 } }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Remembering where the last place was must never give another answer than
+// counting from the top: after edits above, below and in the caret's
+// paragraph, caret moves both ways, and layouts at other widths.
+TEST(CaretPlacer, AgreesWithACountFromTheTop)
+{
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("kısa satır\n").repeated(20)
+        + QStringLiteral("uzun uzun bir paragraf ").repeated(15) + QLatin1Char('\n')
+        + QStringLiteral("son\n").repeated(10));
+    doc.setTextWidth(250);
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    textcount::CaretPlacer placer;
+    // As the editor tells it.
+    QObject::connect(
+        &doc, &QTextDocument::contentsChange, [&](int from, int, int) { placer.Changed(from); });
+    QObject::connect(
+        layout, &QAbstractTextDocumentLayout::documentSizeChanged, [&] { placer.Forget(); });
+    const auto layOut = [&] { (void)layout->blockBoundingRect(doc.lastBlock()); };
+    layOut();
+
+    QRandomGenerator random(7);
+    const QString inserts[] = { QStringLiteral("x"), QStringLiteral("\n"),
+        QStringLiteral(" çok daha uzun bir ek metin parçası "), QStringLiteral("a\nb") };
+    int caret = 0;
+    for (int round = 0; round < 400; ++round) {
+        const int size = doc.characterCount() - 1;
+        QTextCursor cursor(&doc);
+        switch (random.bounded(6)) {
+        case 0:
+        case 1:
+            caret = random.bounded(size + 1);
+            break;
+        case 2:
+            caret = std::clamp(caret + random.bounded(-40, 41), 0, size);
+            break;
+        case 3:
+            cursor.setPosition(random.bounded(size + 1));
+            cursor.insertText(inserts[random.bounded(int(std::size(inserts)))]);
+            break;
+        case 4:
+            cursor.setPosition(random.bounded(size + 1));
+            cursor.setPosition(
+                std::min(size, cursor.position() + random.bounded(30)), QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            break;
+        case 5:
+            doc.setTextWidth(random.bounded(120, 400));
+            break;
+        }
+        layOut();
+        caret = std::clamp(caret, 0, doc.characterCount() - 1);
+        ASSERT_EQ(placer.Find(doc, caret, true), textcount::CaretPlace(doc, caret, true))
+            << "round " << round;
+    }
+}
+
 TEST(TextCountPlace, AnEmptyDocumentIsAtItsStart)
 {
     QTextDocument doc;
