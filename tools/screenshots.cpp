@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -58,12 +59,19 @@ int main(int argc, char* argv[])
     notes->Editor->setTextCursor(QTextCursor(notes->Editor->document()->lastBlock()));
     notes->Editor->SetParagraphAlignment(Qt::AlignRight);
     qobject_cast<QMdiSubWindow*>(notes->parentWidget())->showMaximized();
-    QApplication::processEvents();
+    // The status bar counts a moment after the last change.
+    const auto settle = [] {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 400)
+            QApplication::processEvents();
+    };
+    settle();
     bool ok = frame.grab().save(out.filePath(QStringLiteral("main-maximised.png")));
 
     qobject_cast<QMdiSubWindow*>(notes->parentWidget())->showNormal();
     frame.Cascade1Click();
-    QApplication::processEvents();
+    settle();
     ok = frame.grab().save(out.filePath(QStringLiteral("main-cascaded.png"))) && ok;
 
     windows.AboutBox().show();

@@ -16,6 +16,7 @@
 #include "protected/codec.h"
 #include "protected/strong.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -114,6 +115,7 @@ TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
     // FormCreate
     setWindowTitle(Document::kUntitled);
     ShowState();
+    FollowStatus();
 }
 
 void TEditForm::CreateToolBar()
@@ -162,7 +164,13 @@ void TEditForm::CreateToolBar()
     m_busyItem->setVisible(false);
 }
 
-TEditForm::~TEditForm() = default;
+TEditForm::~TEditForm()
+{
+    // The text control goes after the members its signals reach.
+    Editor->disconnect(this);
+    Editor->document()->disconnect(this);
+    Editor->document()->documentLayout()->disconnect(this);
+}
 
 void TEditForm::CreateMenus()
 {
@@ -227,7 +235,7 @@ void TEditForm::CreateEditMenu()
     Redo1 = AddMenuItem(
         Edit1, "Redo1", QStringLiteral("Yi&nele"), QKeySequence(Qt::CTRL | Qt::Key_Y), "edit-redo");
     AddShortcut(Redo1, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    AddMenuSeparator(Edit1, "N10");
+    AddMenuSeparator(Edit1, "N12");
     Find1 = AddMenuItem(
         Edit1, "Find1", QStringLiteral("Bul…"), QKeySequence(Qt::CTRL | Qt::Key_F), "edit-find");
     Replace1 = AddMenuItem(Edit1, "Replace1", QStringLiteral("Değiştir…"),
@@ -265,11 +273,27 @@ void TEditForm::CreateCharacterMenu()
         item->setCheckable(true);
     Left1->setChecked(true);
     Wordwrap1->setChecked(true);
+    CreateZoomMenu();
+}
+
+void TEditForm::CreateZoomMenu()
+{
+    AddMenuSeparator(Character1, "N15");
+    Zoom1 = Character1->addMenu(QStringLiteral("Yakınlaştırma"));
+    Zoom1->setObjectName(QStringLiteral("Zoom1"));
+    Zoom1->menuAction()->setObjectName(QStringLiteral("Zoom1"));
+    ZoomIn1 = AddMenuItem(Zoom1, "ZoomIn1", QStringLiteral("Yakınlaştır"),
+        QKeySequence(Qt::CTRL | Qt::Key_Plus), "zoom-in");
+    AddShortcut(ZoomIn1, QKeySequence(Qt::CTRL | Qt::Key_Equal));
+    ZoomOut1 = AddMenuItem(Zoom1, "ZoomOut1", QStringLiteral("Uzaklaştır"),
+        QKeySequence(Qt::CTRL | Qt::Key_Minus), "zoom-out");
+    ZoomReset1 = AddMenuItem(Zoom1, "ZoomReset1", QStringLiteral("Gerçek Boyut"),
+        QKeySequence(Qt::CTRL | Qt::Key_0), "zoom-original");
 }
 
 void TEditForm::CreateFormatItems()
 {
-    AddMenuSeparator(Character1, "N10");
+    AddMenuSeparator(Character1, "N13");
     Superscript1 = AddMenuItem(
         Character1, "Superscript1", QStringLiteral("Üst Simg&e"), {}, "format-text-superscript");
     Subscript1 = AddMenuItem(
@@ -277,7 +301,7 @@ void TEditForm::CreateFormatItems()
     Highlight1 = AddMenuItem(
         Character1, "Highlight1", QStringLiteral("&Vurgu Rengi…"), {}, "format-fill-color");
     NoHighlight1 = AddMenuItem(Character1, "NoHighlight1", QStringLiteral("Vurg&uyu Kaldır"));
-    AddMenuSeparator(Character1, "N11");
+    AddMenuSeparator(Character1, "N14");
     Paragraph1 = AddMenuItem(
         Character1, "Paragraph1", QStringLiteral("&Paragraf…"), {}, "format-justify-fill");
     Bullets1 = AddMenuItem(
@@ -380,6 +404,9 @@ void TEditForm::ConnectMenus()
     OnTriggered(FindNext1, this, [this] { FindNext1Click(); });
     OnTriggered(FindPrevious1, this, [this] { FindPrevious1Click(); });
     ConnectFormatItems();
+    OnTriggered(ZoomIn1, this, [this] { Editor->ZoomIn(); });
+    OnTriggered(ZoomOut1, this, [this] { Editor->ZoomOut(); });
+    OnTriggered(ZoomReset1, this, [this] { Editor->SetZoom(100); });
     FollowEditor();
 }
 
@@ -555,12 +582,136 @@ void TEditForm::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
+// --- the status ---------------------------------------------------------------
+
+namespace {
+
+// A pause in typing this long, and the status is brought up to date.
+constexpr int kStatusPauseMs = 150;
+// Characters counted at a turn of the event loop (a few milliseconds): a
+// huge document is counted without holding up the window.
+constexpr qsizetype kCountSlice = qsizetype(1) << 16;
+
+} // namespace
+
+void TEditForm::FollowStatus()
+{
+    m_statusPause.setSingleShot(true);
+    m_statusPause.setInterval(kStatusPauseMs);
+    connect(&m_statusPause, &QTimer::timeout, this, [this] { CountAfterPause(); });
+    m_countSlice.setSingleShot(true);
+    m_countSlice.setInterval(0);
+    connect(&m_countSlice, &QTimer::timeout, this, [this] { CountAfterPause(); });
+    connect(&m_counter, &textcount::DocumentCounter::changed, &m_statusPause,
+        qOverload<>(&QTimer::start));
+    connect(Editor, &QTextEdit::cursorPositionChanged, &m_statusPause, qOverload<>(&QTimer::start));
+    connect(Editor, &TRichEdit::zoomChanged, this, [this] {
+        m_statusPause.start();
+        emit statusChanged();
+    });
+    connect(Editor, &TRichEdit::documentReplaced, this, [this] { FollowDocument(); });
+    FollowDocument();
+}
+
+void TEditForm::FollowDocument()
+{
+    QTextDocument* doc = Editor->document();
+    m_counter.SetDocument(doc);
+    m_placer.Forget();
+    disconnect(m_textFollow);
+    m_textFollow = connect(doc, &QTextDocument::contentsChange, this,
+        [this](int from, int, int) { m_placer.Changed(from); });
+    disconnect(m_modification);
+    m_modification = connect(doc, &QTextDocument::modificationChanged, this, [this] {
+        ShowCaption();
+        emit statusChanged();
+    });
+    // Lines move as the layout goes on (a zoom, a resize, a huge document
+    // being laid out): the place is looked at again now and then meanwhile.
+    disconnect(m_layoutFollow);
+    m_layoutFollow = connect(
+        doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+            m_placer.Forget();
+            if (!m_statusPause.isActive())
+                m_statusPause.start();
+        });
+    ShowCaption();
+    m_statusPause.start();
+    emit statusChanged();
+}
+
+void TEditForm::SetStatusShown(bool shown)
+{
+    m_statusShown = shown;
+    if (shown)
+        CountAfterPause();
+}
+
+void TEditForm::CountAfterPause()
+{
+    if (!m_statusShown)
+        return;
+    const bool done = m_counter.Recount(kCountSlice);
+    if (done)
+        m_counts = m_counter.Totals();
+    else
+        m_countSlice.start();
+    m_place
+        = m_placer.Find(*Editor->document(), Editor->textCursor().position(), Editor->WordWrap());
+    emit statusChanged();
+}
+
+TEditForm::StatusTexts TEditForm::Status() const
+{
+    static const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    StatusTexts texts;
+    texts.place = QStringLiteral("Satır %1, Sütun %2")
+                      .arg(turkish.toString(m_place.line), turkish.toString(m_place.column));
+    texts.counts
+        = QStringLiteral("%1 sözcük, %2 karakter")
+              .arg(turkish.toString(m_counts.words), turkish.toString(m_counts.characters));
+    if (Editor->Modified())
+        texts.modified = QStringLiteral("Değiştirildi");
+    texts.zoom = QStringLiteral("%") + QString::number(Editor->Zoom());
+    return texts;
+}
+
+void TEditForm::ShowCaption()
+{
+    auto* window = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (window == nullptr)
+        return;
+    // The frame shows "[*]" as "*" while the window is modified, and a "[*]"
+    // of the name's own as itself once doubled.
+    QString caption = windowTitle();
+    caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    window->setWindowTitle(caption + QStringLiteral("[*]"));
+    window->setWindowModified(Editor->Modified());
+}
+
+void TEditForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The frame took the name as it was; it gets its mark back.
+    if (event->type() == QEvent::WindowTitleChange)
+        ShowCaption();
+}
+
+bool TEditForm::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // Once the frame has taken the widget, and so its name.
+    if (event->type() == QEvent::ParentChange)
+        QTimer::singleShot(0, this, [this] { ShowCaption(); });
+    return handled;
+}
+
 bool TEditForm::IsMenuShortcut(const QKeyEvent* key) const
 {
     if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::ShiftModifier)
         return false; // typing
     const QKeySequence pressed(key->keyCombination());
-    for (const QMenu* menu : { File1, Edit1, Character1 }) {
+    for (const QMenu* menu : { File1, Edit1, Character1, Zoom1 }) {
         for (const QAction* item : menu->actions()) {
             if (item->shortcuts().contains(pressed))
                 return true;
@@ -884,6 +1035,8 @@ void TEditForm::Wordwrap1Click()
     Editor->SetWordWrap(wrap);
     Editor->SetScrollBars(wrap ? TRichEdit::ScrollStyle::Vertical : TRichEdit::ScrollStyle::Both);
     Wordwrap1->setChecked(wrap);
+    // Lines are counted as they are shown.
+    m_statusPause.start();
 }
 
 void TEditForm::Font1Click()

@@ -2,7 +2,9 @@
 
 #include "editor/document.h"
 #include "platform/richedit.h"
+#include "platform/textcount.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -93,6 +95,23 @@ public:
     QMenu* RecentFiles1;
     QAction* PrintPreview1;
     QAction *Find1, *Replace1, *FindNext1, *FindPrevious1;
+    // The view's zoom, in "Yakınlaştırma" at the end of the Character menu.
+    QMenu* Zoom1;
+    QAction *ZoomIn1, *ZoomOut1, *ZoomReset1;
+
+    // What the main window's status bar shows of this window: the caret's
+    // line and column, the words and characters (both as last counted, a
+    // moment after the last change), whether the document is modified, the zoom.
+    struct StatusTexts {
+        QString place;
+        QString counts;
+        QString modified;
+        QString zoom;
+    };
+    StatusTexts Status() const;
+    // Whether the status is shown: a window in the back counts nothing until
+    // it comes to the front.
+    void SetStatusShown(bool shown);
 
     QString TargetPath() const { return m_document.Target(); }
     QString BasePath() const { return m_document.Base(); }
@@ -136,9 +155,15 @@ public:
     void FindNext1Click();
     void FindPrevious1Click();
 
+signals:
+    // What Status() says has changed.
+    void statusChanged();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void CreateToolBar();
@@ -147,6 +172,7 @@ private:
     void CreateEditMenu();
     void CreateCharacterMenu();
     void CreatePopupMenu();
+    void CreateZoomMenu();
     void ConnectMenus();
     // The items that show the editor's state: undo, redo, the styles.
     void FollowEditor();
@@ -193,10 +219,27 @@ private:
     // Made when first printing: a printer loads the print system.
     QPrinter& Printer();
 
+    // The status: counted after a pause in typing, never at each key.
+    void FollowStatus();
+    void FollowDocument();
+    void CountAfterPause();
+    // The window's frame names the document, with a "*" while it is modified.
+    void ShowCaption();
+
     TEditFormHost& m_host;
     Document m_document;
     QAction* m_busyItem;
     std::unique_ptr<QPrinter> m_printer;
     // The last save stopped for want of a password.
     bool m_askedForPassword = false;
+    textcount::DocumentCounter m_counter;
+    QTimer m_statusPause;
+    QTimer m_countSlice;
+    textcount::Counts m_counts;
+    textcount::Place m_place;
+    textcount::CaretPlacer m_placer;
+    QMetaObject::Connection m_modification;
+    QMetaObject::Connection m_layoutFollow;
+    QMetaObject::Connection m_textFollow;
+    bool m_statusShown = false;
 };

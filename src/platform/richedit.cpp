@@ -13,9 +13,12 @@
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -26,6 +29,7 @@
 #include <QTextObjectInterface>
 #include <QTextTable>
 #include <QThread>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <limits>
@@ -204,21 +208,21 @@ class KeptMarks : public QObject, public QTextObjectInterface {
 public:
     using QObject::QObject;
 
-    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override
+    QSizeF intrinsicSize(QTextDocument* doc, int, const QTextFormat& format) override
     {
         if (format.objectType() != rtf::kKeptObject)
             return { 0, 0 }; // QSizeF() is -1 by -1
-        const QFontMetricsF metrics(LabelFont(format));
+        const QFontMetricsF metrics(LabelFont(format, doc));
         return { metrics.horizontalAdvance(Label(format)) + 2 * kPadding,
             metrics.height() + (Raised(format) ? metrics.ascent() / 2 : 0) };
     }
 
-    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int,
         const QTextFormat& format) override
     {
         if (format.objectType() != rtf::kKeptObject)
             return;
-        const QFont font = LabelFont(format);
+        const QFont font = LabelFont(format, doc);
         const QFontMetricsF metrics(font);
         QRectF box(rect.left(), rect.top(), rect.width(), metrics.height());
         box.adjust(0.5, 0.5, -0.5, -0.5);
@@ -244,12 +248,20 @@ private:
     {
         return static_cast<rtf::Kept>(format.intProperty(rtf::kKeptKind)) == rtf::Kept::Footnote;
     }
-    // Smaller than the text around it.
-    static QFont LabelFont(const QTextFormat& format)
+    // Smaller than the text around it. In pixels of the resolution the text
+    // is laid out for (a zoomed view's, a printer's), which the painter would
+    // otherwise take for its own.
+    static QFont LabelFont(const QTextFormat& format, const QTextDocument* doc)
     {
         QFont font = format.toCharFormat().font();
         const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : 10;
-        font.setPointSizeF(std::max<qreal>(5, points * (Raised(format) ? 0.6 : 0.75)));
+        const qreal size = std::max<qreal>(5, points * (Raised(format) ? 0.6 : 0.75));
+        const QPaintDevice* device
+            = doc != nullptr ? doc->documentLayout()->paintDevice() : nullptr;
+        if (device != nullptr)
+            font.setPixelSize(std::max(1, qRound(size * device->logicalDpiY() / 72.0)));
+        else
+            font.setPointSizeF(size);
         font.setBold(false);
         font.setItalic(false);
         font.setUnderline(false);
@@ -270,6 +282,12 @@ TRichEdit::TRichEdit(QWidget* parent)
     WatchDocument();
     WatchView();
     SetScrollBars(ScrollStyle::Both);
+}
+
+TRichEdit::~TRichEdit()
+{
+    // The document may outlive the resolution it is laid out for.
+    document()->documentLayout()->setPaintDevice(nullptr);
 }
 
 namespace {
@@ -394,6 +412,9 @@ void TRichEdit::InstallDocument(QTextDocument* doc, QTextOption::WrapMode wrap)
     option.setWrapMode(wrap);
     doc->setDefaultTextOption(option);
     doc->setPageSize(QSizeF(viewport()->width(), kLayoutPageHeight));
+    // The one going may live on elsewhere, laid out for another view.
+    document()->documentLayout()->setPaintDevice(nullptr);
+    SetLayoutDevice(*doc);
     setDocument(doc);
     // A fresh cursor: typing takes the format of the text where it is, not
     // one the control carried over.
@@ -432,6 +453,129 @@ void TRichEdit::KeepLayoutPaged()
         page.setHeight(kLayoutPageHeight);
         document()->setPageSize(page);
     }
+}
+
+namespace {
+
+// A screen of another resolution, for the layout alone: Qt's document layout
+// measures fonts, pictures, indents and tab stops for its paint device, as it
+// does for a printer. Nothing paints on it; the view paints the layout as it
+// is, in its own pixels, so the caret, the mouse and scrolling agree with
+// what is drawn at any zoom.
+class ZoomDevice : public QPaintDevice {
+public:
+    explicit ZoomDevice(int dpi)
+        : m_dpi(dpi)
+    {
+    }
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return m_dpi;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return std::numeric_limits<int>::max();
+        case PdmWidth:
+        case PdmHeight:
+        case PdmWidthMM:
+        case PdmHeightMM:
+            return 1000;
+        }
+        return 0;
+    }
+
+private:
+    int m_dpi;
+};
+
+// The resolution Qt lays out fonts for without a device of its own.
+int DefaultDpi()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi) || screen == nullptr)
+        return 96;
+    return qRound(screen->logicalDotsPerInchY());
+}
+
+} // namespace
+
+void TRichEdit::SetLayoutDevice(QTextDocument& doc)
+{
+    // At 100 % the layout is Qt's own, as if there were no zoom at all.
+    if (m_zoom == 100) {
+        doc.documentLayout()->setPaintDevice(nullptr);
+        return;
+    }
+    // A new device for a new zoom: the layout's font cache knows devices by
+    // their resolution, so the old one may go once it is no longer set.
+    auto device = std::make_unique<ZoomDevice>(std::max(1, DefaultDpi() * m_zoom / 100));
+    doc.documentLayout()->setPaintDevice(device.get());
+    m_zoomDevice = std::move(device);
+}
+
+void TRichEdit::SetZoom(int percent)
+{
+    const auto nearest = std::min_element(std::begin(kZoomLevels), std::end(kZoomLevels),
+        [percent](int a, int b) { return std::abs(a - percent) < std::abs(b - percent); });
+    if (*nearest == m_zoom)
+        return;
+    m_zoom = *nearest;
+    QTextDocument* doc = document();
+    // Everything is laid out anew, the place in view kept, as for a resize.
+    Rewrap(viewport()->height(), true, [this, doc] {
+        SetLayoutDevice(*doc);
+        doc->setPageSize(doc->pageSize());
+    });
+    // The caret is drawn as wide as the layout says, at once.
+    viewport()->update();
+    emit zoomChanged(m_zoom);
+}
+
+void TRichEdit::ZoomBy(int levels)
+{
+    const auto* at = std::find(std::begin(kZoomLevels), std::end(kZoomLevels), m_zoom);
+    const auto index = std::clamp<std::ptrdiff_t>(
+        (at - std::begin(kZoomLevels)) + levels, 0, std::ssize(kZoomLevels) - 1);
+    SetZoom(kZoomLevels[index]);
+}
+
+void TRichEdit::ZoomIn()
+{
+    ZoomBy(+1);
+}
+
+void TRichEdit::ZoomOut()
+{
+    ZoomBy(-1);
+}
+
+void TRichEdit::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        m_wheelRest = 0;
+        QTextEdit::wheelEvent(event);
+        return;
+    }
+    // QTextEdit would scroll a page, or change its default font only.
+    constexpr int kNotch = QWheelEvent::DefaultDeltasPerStep;
+    m_wheelRest += event->angleDelta().y();
+    const int levels = m_wheelRest / kNotch;
+    m_wheelRest -= levels * kNotch;
+    if (levels != 0)
+        ZoomBy(levels);
+    event->accept();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QIODevice;
+class QPaintDevice;
 class QPrinter;
 class TRichEdit;
 
@@ -60,6 +61,7 @@ public:
     enum class ScrollStyle { None, Horizontal, Vertical, Both };
 
     explicit TRichEdit(QWidget* parent = nullptr);
+    ~TRichEdit() override;
 
     TRichEditStrings& Lines() { return m_lines; }
     const TRichEditStrings& Lines() const { return m_lines; }
@@ -125,13 +127,28 @@ public:
     enum class FirstParagraph { Keep, TakeOut };
     QString ReadAside(const QByteArray& bytes, FirstParagraph mode = FirstParagraph::Keep);
 
+    // The view's zoom in percent, from kZoomLevels: the text is laid out as
+    // for a screen of that much more resolution, so every size in it grows
+    // (point sizes, pictures, indents, tabs) while the document, its formats
+    // and printing stay as they are. Each view has its own.
+    static constexpr int kZoomLevels[]
+        = { 50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300, 400 };
+    int Zoom() const { return m_zoom; }
+    // The nearest level to `percent`.
+    void SetZoom(int percent);
+    void ZoomIn();
+    void ZoomOut();
+
 signals:
     // Another document took the place of the one shown (a load, new text).
     void documentReplaced();
+    void zoomChanged(int percent);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Ctrl with the wheel zooms.
+    void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Files dragged from the file manager are for the main window to open.
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -171,6 +188,9 @@ private:
     void StepOverTableJoin(int from, int key);
     // Lays out a slice of the text Qt has yet to lay out; false when none is left.
     bool LayOutSlice();
+    // The resolution the shown document is laid out for, from the zoom.
+    void SetLayoutDevice(QTextDocument& doc);
+    void ZoomBy(int levels);
 
     // Display lines per block, summed, for word-wrapped line lookups.
     const std::vector<int>& WrappedLineStarts() const;
@@ -212,4 +232,8 @@ private:
     QTimer m_restoreView;
     QTimer m_layOutLazily;
     bool m_lazyLayoutStuck = false;
+    int m_zoom = 100;
+    // Wheel turns short of a whole level, as fine-grained wheels send them.
+    int m_wheelRest = 0;
+    std::unique_ptr<QPaintDevice> m_zoomDevice;
 };

@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -144,6 +145,7 @@ TFrameForm::TFrameForm(QWidget* parent)
     Edit2->hide();
 
     CreateMenus();
+    CreateStatusBar();
     connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { MergeMenus(); });
     MergeMenus();
 
@@ -159,6 +161,7 @@ TFrameForm::~TFrameForm()
 {
     // Tearing down the children must not rebuild a menu bar that is going away.
     MdiArea->disconnect(this);
+    disconnect(m_statusFollow);
     for (QMdiSubWindow* window : MdiArea->subWindowList())
         window->disconnect(this);
 }
@@ -221,6 +224,60 @@ void TFrameForm::CreateMenus()
     OnTriggered(Program1, this, [this] { Program1Click(); });
 }
 
+void TFrameForm::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    // Sunken panels, as the old platform's status bars had.
+    const auto part = [bar](const char* name) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(QLatin1String(name));
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setContentsMargins(3, 0, 3, 0);
+        return label;
+    };
+    StatusPlace = part("StatusPlace");
+    StatusCounts = part("StatusCounts");
+    StatusModified = part("StatusModified");
+    StatusZoom = part("StatusZoom");
+    bar->addWidget(StatusPlace);
+    bar->addWidget(StatusCounts, 1);
+    bar->addPermanentWidget(StatusModified);
+    bar->addPermanentWidget(StatusZoom);
+}
+
+void TFrameForm::FollowActiveEditor()
+{
+    TEditForm* editor = ActiveEditor();
+    if (editor != m_statusEditor) {
+        disconnect(m_statusFollow);
+        // Only the window in front counts.
+        if (m_statusEditor != nullptr)
+            m_statusEditor->SetStatusShown(false);
+        m_statusEditor = editor;
+        if (editor != nullptr) {
+            m_statusFollow
+                = connect(editor, &TEditForm::statusChanged, this, [this] { ShowStatus(); });
+            editor->SetStatusShown(true);
+        }
+    }
+    ShowStatus();
+}
+
+void TFrameForm::ShowStatus()
+{
+    const TEditForm::StatusTexts texts
+        = m_statusEditor != nullptr ? m_statusEditor->Status() : TEditForm::StatusTexts {};
+    // An empty part shows no empty panel either.
+    const std::pair<QLabel*, const QString&> shown[] { { StatusPlace, texts.place },
+        { StatusCounts, texts.counts }, { StatusModified, texts.modified },
+        { StatusZoom, texts.zoom } };
+    for (const auto& [label, text] : shown) {
+        label->setText(text);
+        label->setVisible(!text.isEmpty());
+    }
+}
+
 // Qt merges no menus: the bar is rebuilt whenever the active window changes.
 // Only menus in the bar take shortcuts, so each shortcut has one owner.
 void TFrameForm::MergeMenus()
@@ -236,6 +293,7 @@ void TFrameForm::MergeMenus()
     }
     bar->addMenu(Window1);
     bar->addMenu(Hakknda1);
+    FollowActiveEditor();
 }
 
 void TFrameForm::FillWindowMenu()
@@ -249,6 +307,9 @@ void TFrameForm::FillWindowMenu()
     int number = 0;
     for (QMdiSubWindow* window : windows) {
         QString title = window->windowTitle();
+        if (const auto* form = qobject_cast<TEditForm*>(window->widget()))
+            title = form->windowTitle()
+                + (form->Editor->Modified() ? QStringLiteral("*") : QString());
         title.replace(QLatin1Char('&'), QStringLiteral("&&"));
         // One digit, one access key: from the tenth on the number is plain.
         ++number;

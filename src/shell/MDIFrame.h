@@ -3,6 +3,7 @@
 #include "editor/MDIEdit.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 
@@ -44,6 +45,9 @@ public:
     QAction *NextWindow1, *PreviousWindow1;
     // "Son Açılanlar": the files last opened or saved, in every window's File menu.
     QMenu* RecentFiles1;
+    // The status bar's fields: the active document's caret place, its words
+    // and characters, whether it is modified, its zoom; empty without one.
+    QLabel *StatusPlace, *StatusCounts, *StatusModified, *StatusZoom;
 
     // The password dialog and the about box, made when first asked for.
     void SetDialogs(std::function<TForm1&()> password, std::function<TForm2&()> about);
@@ -98,7 +102,11 @@ protected:
 
 private:
     void CreateMenus();
+    void CreateStatusBar();
     void MergeMenus();
+    // The status bar follows the active document window.
+    void FollowActiveEditor();
+    void ShowStatus();
     void FillWindowMenu();
     void StackSubWindows();
     // The active document's text control takes the keyboard.
@@ -115,4 +123,6 @@ private:
     QList<QAction*> m_windowItems;
     int m_arrivalsPending = 0;
     bool m_remembersGeometry = false;
+    QPointer<TEditForm> m_statusEditor;
+    QMetaObject::Connection m_statusFollow;
 };

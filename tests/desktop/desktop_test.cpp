@@ -332,11 +332,12 @@ TEST_F(Desktop, AreaScrollsToTheWholeDocumentWindow)
     Type(QStringLiteral("x"));
     // At the start-up sizes the document window's title-bar buttons lie
     // beyond the main window's right edge. The wheel over the area's
-    // horizontal scroll bar (above the 45 pixels of icon and label) brings
-    // them in, and its close button then asks about the changed text.
+    // horizontal scroll bar (above the 45 pixels of icon and label and the
+    // 22 of the status bar) brings them in, and its close button then asks
+    // about the changed text.
     const QRect client = ClientGeometry(app->MainWindow());
     ASSERT_EQ(client.size(), QSize(473, 347));
-    ClickAt(QPoint(client.center().x(), client.bottom() - 45 - 7), 5, 20);
+    ClickAt(QPoint(client.center().x(), client.bottom() - 45 - 22 - 7), 5, 20);
     ClickAt(QPoint(client.right() - 30, client.top() + 30));
     ASSERT_TRUE(WaitForActive(QStringLiteral("^Confirm$"))) << "the close button was not reached";
     Key(QStringLiteral("Escape"));

@@ -105,7 +105,7 @@ TEST(MainWindow, EditorMenusMergeIntoTheBar)
             QStringLiteral("arihSata1|Tarih&&Saat|"),
             QStringLiteral("SatrNumaralandr1|Satır Numaralandır|"), QStringLiteral("N7|-|"),
             QStringLiteral("Undo1|&Geri Al|Ctrl+Z"), QStringLiteral("Redo1|Yi&nele|Ctrl+Y"),
-            QStringLiteral("N10|-|"), QStringLiteral("Find1|Bul…|Ctrl+F"),
+            QStringLiteral("N12|-|"), QStringLiteral("Find1|Bul…|Ctrl+F"),
             QStringLiteral("Replace1|Değiştir…|Ctrl+H"),
             QStringLiteral("FindNext1|Sonrakini Bul|Ctrl+G"),
             QStringLiteral("FindPrevious1|Öncekini Bul|Ctrl+Shift+G") }));
@@ -115,14 +115,23 @@ TEST(MainWindow, EditorMenusMergeIntoTheBar)
             QStringLiteral("Wordwrap1|&Metni Sığdır|"), QStringLiteral("N5|-|"),
             QStringLiteral("Font1|&Yazı Ayarları...|"), QStringLiteral("N8|-|"),
             QStringLiteral("Bold1|&Kalın|Ctrl+B"), QStringLiteral("Italic1|İ&talik|Ctrl+I"),
-            QStringLiteral("Underline1|Altı Çi&zili|Ctrl+U"), QStringLiteral("N10|-|"),
+            QStringLiteral("Underline1|Altı Çi&zili|Ctrl+U"), QStringLiteral("N13|-|"),
             QStringLiteral("Superscript1|Üst Simg&e|"), QStringLiteral("Subscript1|A&lt Simge|"),
             QStringLiteral("Highlight1|&Vurgu Rengi…|"),
-            QStringLiteral("NoHighlight1|Vurg&uyu Kaldır|"), QStringLiteral("N11|-|"),
+            QStringLiteral("NoHighlight1|Vurg&uyu Kaldır|"), QStringLiteral("N14|-|"),
             QStringLiteral("Paragraph1|&Paragraf…|"), QStringLiteral("Bullets1|Ma&dde İşaretleri|"),
             QStringLiteral("Numbering1|&Numaralandırma|"),
             QStringLiteral("IndentMore1|&Girintiyi Artır|Ctrl+M"),
-            QStringLiteral("IndentLess1|Gi&rintiyi Azalt|Ctrl+Shift+M") }));
+            QStringLiteral("IndentLess1|Gi&rintiyi Azalt|Ctrl+Shift+M"), QStringLiteral("N15|-|"),
+            QStringLiteral("Zoom1|Yakınlaştırma|") }));
+    EXPECT_EQ(editor->Character1->actions().constLast()->menu(), editor->Zoom1);
+    EXPECT_EQ(Items(editor->Zoom1),
+        (QStringList { QStringLiteral("ZoomIn1|Yakınlaştır|Ctrl++"),
+            QStringLiteral("ZoomOut1|Uzaklaştır|Ctrl+-"),
+            QStringLiteral("ZoomReset1|Gerçek Boyut|Ctrl+0") }));
+    EXPECT_EQ(editor->ZoomIn1->shortcuts(),
+        (QList<QKeySequence> {
+            QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal) }));
     EXPECT_EQ(Items(editor->PopupMenu1),
         (QStringList { QStringLiteral("Cut2|&Kes|"), QStringLiteral("Copy2|K&opyala|"),
             QStringLiteral("Paste2|&Yapıştır|"), QStringLiteral("N9|-|"),
