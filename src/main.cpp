@@ -1,4 +1,5 @@
 #include "about/about.h"
+#include "editor/recovery.h"
 #include "platform/dialogs.h"
 #include "platform/icon.h"
 #include "platform/openfile.h"
@@ -7,11 +8,13 @@
 #include "shell/MDIFrame.h"
 #include "shell/instance.h"
 #include "shell/program.h"
+#include "shell/recovered.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QLocale>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -113,8 +116,12 @@ int main(int argc, char* argv[])
     if (handed == SingleInstance::Handed::Delivered)
         return 0;
 
+    // Before the windows, and so gone after them: closing them removes
+    // their copies, and its own end removes the rest.
+    RecoveryCopies recovery(recovery::DefaultFolder());
     ProgramWindows windows;
     TFrameForm& frame = windows.Frame();
+    ConnectRecovery(frame, recovery);
 
     SingleInstance instance;
     if (handed == SingleInstance::Handed::NoneRunning) {
@@ -131,6 +138,8 @@ int main(int argc, char* argv[])
 #ifdef YAZMIRA_STARTUP_PROBE
     ExitAtFirstPaint probe(frame);
 #endif
+    // Files named on the command line wait while the dialog is up.
+    QTimer::singleShot(0, &frame, [&windows, &recovery] { OfferRecovered(windows, recovery); });
     if (!files.isEmpty())
         frame.OpenFilesWhenIdle(files);
     return QApplication::exec();
