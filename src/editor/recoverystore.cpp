@@ -272,45 +272,46 @@ Orphans FindOrphans(const QString& folder, const QString& own)
 {
     Orphans orphans;
     const QDir dir(folder);
+    // Every program named by a file: its copies, its lock, what a write cut
+    // short left (QSaveFile's temporary "<copy>.XXXXXX").
+    static const QRegularExpression named(QStringLiteral("^([0-9a-f]{16})[-.]"));
     std::map<QString, QStringList> byProgram;
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
-        const QRegularExpressionMatch match = CopyName().match(name);
+        const QRegularExpressionMatch match = named.match(name);
         if (match.hasMatch() && match.captured(1) != own)
             byProgram[match.captured(1)] << name;
-    }
-    // A program that ended without copies may still have left its lock.
-    static const QRegularExpression lockName(QStringLiteral("^([0-9a-f]{16})\\.lock$"));
-    for (const QString& name : names) {
-        const QRegularExpressionMatch match = lockName.match(name);
-        if (!match.hasMatch() || match.captured(1) == own || byProgram.count(match.captured(1)))
-            continue;
-        if (const std::unique_ptr<Lock> lock = Lock::Take(folder, match.captured(1)))
-            lock->Remove();
     }
     for (const auto& [program, files] : byProgram) {
         std::unique_ptr<Lock> lock = Lock::Take(folder, program);
         if (!lock)
             continue; // still running, in this session or another
-        // What a write cut short left beside its copy (QSaveFile's
-        // temporary "<copy>.XXXXXX").
-        for (const QString& name : names) {
-            if (name.startsWith(program + QLatin1Char('-')) && !CopyName().match(name).hasMatch())
-                QFile::remove(dir.filePath(name));
-        }
+        const QString lockName = program + QStringLiteral(".lock");
+        bool copies = false;
         for (const QString& name : files) {
-            Found found;
-            found.file = dir.filePath(name);
-            const QFileInfo info(found.file);
+            const QString path = dir.filePath(name);
+            if (name == lockName)
+                continue;
+            if (!CopyName().match(name).hasMatch()) {
+                QFile::remove(path);
+                continue;
+            }
+            const QFileInfo info(path);
             if (info.isSymLink() || !info.isFile())
                 continue;
+            Found found;
+            found.file = path;
             found.size = info.size();
             found.modified = info.lastModified();
             if (const std::optional<QByteArray> head = ReadBounded(found.file, kMaxMeta + 64))
                 found.meta = DecodeMeta(*head);
             orphans.copies.push_back(std::move(found));
+            copies = true;
         }
-        orphans.locks.push_back(std::move(lock));
+        if (copies)
+            orphans.locks.push_back(std::move(lock));
+        else
+            lock->Remove();
     }
     return orphans;
 }
