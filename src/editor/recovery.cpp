@@ -168,12 +168,13 @@ public:
         const RecoveryCopies::Delays& delays = owner.GetDelays();
         for (auto [timer, delay] :
             { std::pair { &m_pause, delays.pause }, std::pair { &m_longest, delays.longest },
-                std::pair { &m_password, delays.password } }) {
+                std::pair { &m_rest, delays.rest }, std::pair { &m_password, delays.password } }) {
             timer->setSingleShot(true);
             timer->setInterval(delay);
         }
         connect(&m_pause, &QTimer::timeout, this, [this] { Take(); });
-        connect(&m_longest, &QTimer::timeout, this, [this] { Take(); });
+        connect(&m_longest, &QTimer::timeout, this, [this] { m_overdue = true; });
+        connect(&m_rest, &QTimer::timeout, this, [this] { Take(); });
         connect(&m_password, &QTimer::timeout, this, [this] { DeriveKey(); });
         connect(form.Editor, &TRichEdit::documentReplaced, this, [this] { FollowDocument(); });
         connect(form.Edit2, &QLineEdit::textChanged, this, [this] { KeyChanged(); });
@@ -234,7 +235,9 @@ private:
             return;
         }
         m_pause.start();
-        if (!m_longest.isActive())
+        if (m_overdue)
+            m_rest.start();
+        else if (!m_longest.isActive())
             m_longest.start();
     }
 
@@ -280,8 +283,7 @@ private:
 
     void Take()
     {
-        m_pause.stop();
-        m_longest.stop();
+        StopTimers();
         if (!m_owner || !m_owner->On() || !m_form.Editor->Modified())
             return;
         if (Protected()) {
@@ -325,10 +327,17 @@ private:
         m_clearOnDisk = !Protected();
     }
 
-    void Discard()
+    void StopTimers()
     {
         m_pause.stop();
         m_longest.stop();
+        m_rest.stop();
+        m_overdue = false;
+    }
+
+    void Discard()
+    {
+        StopTimers();
         m_waitingForKey = false;
         if (m_onDisk)
             Remove();
@@ -352,6 +361,8 @@ private:
     bool m_waitingForKey = false;
     QTimer m_pause;
     QTimer m_longest;
+    QTimer m_rest;
+    bool m_overdue = false;
     QTimer m_password;
     std::shared_ptr<const strong::Key> m_key;
     DetachedTask m_derive;

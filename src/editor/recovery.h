@@ -28,6 +28,9 @@ public:
         // the last copy, however the typing goes on.
         std::chrono::milliseconds pause { 3000 };
         std::chrono::milliseconds longest { 30000 };
+        // Past the longest, the copy waits for the next short rest between
+        // keys: taking the text then delays no key.
+        std::chrono::milliseconds rest { 250 };
         // A password being typed is waited out before its key is derived.
         std::chrono::milliseconds password { 1000 };
     };

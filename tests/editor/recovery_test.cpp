@@ -34,7 +34,7 @@ constexpr strong::KdfParams kQuick { 1, 8 };
 
 RecoveryCopies::Delays Quick()
 {
-    return { 40ms, 400ms, 10ms };
+    return { 40ms, 400ms, 20ms, 10ms };
 }
 
 // Text as typing puts it in, at the caret (QTest types ASCII alone).
@@ -178,18 +178,25 @@ TEST_F(Recovery, AChangedDocumentIsCopiedAfterAPauseWithWhatItIs)
 
 TEST_F(Recovery, TypingThatNeverPausesIsCopiedAtTheLongest)
 {
+    const RecoveryCopies::Delays delays { 1000ms, 300ms, 400ms, 10ms };
+    copies->SetDelays(delays);
     TEditForm* editor = p.frame.NewEditor();
     // A key more often than the pause, for longer than the longest wait.
+    // Past that, the copy waits for a rest between keys.
     QElapsedTimer typing;
     typing.start();
-    bool copied = false;
-    while (typing.elapsed() < Quick().longest.count() * 3) {
-        QTest::keyClick(editor->Editor, Qt::Key_A);
-        QTest::qWait(int(Quick().pause.count()) / 4);
-        copies->Flush();
-        copied = copied || !copies->CopyOf(*editor).isEmpty();
-    }
-    EXPECT_TRUE(copied);
+    const auto type = [&](std::chrono::milliseconds between, qint64 until) {
+        while (typing.elapsed() < until) {
+            QTest::keyClick(editor->Editor, Qt::Key_A);
+            QTest::qWait(int(between.count()));
+            copies->Flush();
+            if (!copies->CopyOf(*editor).isEmpty())
+                return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(type(30ms, delays.longest.count() * 4));
+    EXPECT_TRUE(type(delays.rest * 2, delays.longest.count() * 4 + 1000));
 }
 
 struct Ending {
