@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -63,12 +64,18 @@ struct Setup {
         // No pause: the copy is due at the first turn of the event loop.
         copies.SetDelays({ 0ms, 0ms, 0ms, 0ms });
         ConnectRecovery(frame, copies);
+        ordinary = frame.NewEditor();
+        secret = frame.NewEditor();
         for (TEditForm* editor : { ordinary, secret })
             Fill(*editor->Editor->document());
         secret->RadioButton3->setChecked(true);
         secret->Edit2->setText(QStringLiteral("anahtar"));
-        QApplication::processEvents();
-        copies.Flush();
+        // Both copied once: the protected one's key is there.
+        while (copies.CopyOf(*ordinary).isEmpty() || copies.CopyOf(*secret).isEmpty()
+            || !QFileInfo::exists(copies.CopyOf(*secret))) {
+            QApplication::processEvents();
+            copies.Flush();
+        }
     }
     ~Setup()
     {
@@ -80,9 +87,8 @@ struct Setup {
     RecoveryCopies copies { dir.filePath(QStringLiteral("yazmira/recovery")) };
     ProgramWindows windows;
     TFrameForm& frame = windows.Frame();
-    TEditForm* ordinary = frame.NewEditor();
-    TEditForm* secret = frame.NewEditor();
-    QTextDocument& doc = *ordinary->Editor->document();
+    TEditForm* ordinary;
+    TEditForm* secret;
 };
 std::unique_ptr<Setup> g_setup;
 Setup& S()
@@ -96,14 +102,14 @@ void PlainText(benchmark::State& state)
 {
     Setup& s = S();
     for (auto _ : state)
-        benchmark::DoNotOptimize(s.doc.toPlainText());
+        benchmark::DoNotOptimize(s.ordinary->Editor->document()->toPlainText());
 }
 
 void Clone(benchmark::State& state)
 {
     Setup& s = S();
     for (auto _ : state) {
-        std::unique_ptr<QTextDocument> clone(s.doc.clone());
+        std::unique_ptr<QTextDocument> clone(s.ordinary->Editor->document()->clone());
         benchmark::DoNotOptimize(clone.get());
         state.PauseTiming();
         clone.reset();
@@ -116,7 +122,7 @@ void FragmentWalk(benchmark::State& state)
     Setup& s = S();
     for (auto _ : state) {
         qsizetype chars = 0;
-        for (QTextBlock block = s.doc.begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock block = s.ordinary->Editor->document()->begin(); block.isValid(); block = block.next()) {
             for (auto it = block.begin(); !it.atEnd(); ++it)
                 chars += it.fragment().text().size();
         }
@@ -135,39 +141,50 @@ void RtfWrite(benchmark::State& state)
     state.counters["rtf_MB"] = double(size) / 1e6;
 }
 
-// One copy's GUI-thread part: a change, then the turn of the event loop in
-// which its timer fires and the snapshot is taken and queued.
+// Takes a copy of `editor` after a change: the time spent in the event loop
+// (the GUI thread) until the copy is queued, and, apart, until it is written.
+struct CopyTimes {
+    double gui;
+    double written;
+};
+CopyTimes TakeCopy(Setup& s, TEditForm* editor)
+{
+    QTextCursor end(editor->Editor->document());
+    end.movePosition(QTextCursor::End);
+    const QString path = s.copies.CopyOf(*editor);
+    const qint64 before = QFileInfo(path).size();
+    end.insertText(QStringLiteral("a"));
+    CopyTimes times { 0, 0 };
+    QElapsedTimer clock;
+    for (;;) {
+        clock.start();
+        QApplication::processEvents();
+        times.gui += double(clock.nsecsElapsed()) / 1e9;
+        clock.start();
+        s.copies.Flush();
+        times.written += double(clock.nsecsElapsed()) / 1e9;
+        if (QFileInfo(path).size() != before)
+            return times;
+    }
+}
+
+// One copy's GUI-thread part: the turns of the event loop in which its timer
+// fires and the snapshot is taken and queued.
 void Copy(benchmark::State& state)
 {
     Setup& s = S();
     TEditForm* editor = state.range(0) == 0 ? s.ordinary : s.secret;
-    QTextCursor end(editor->Editor->document());
-    end.movePosition(QTextCursor::End);
-    for (auto _ : state) {
-        state.PauseTiming();
-        end.insertText(QStringLiteral("a"));
-        state.ResumeTiming();
-        QApplication::processEvents();
-        state.PauseTiming();
-        s.copies.Flush();
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        state.SetIterationTime(TakeCopy(s, editor).gui);
 }
 
-// The writing thread's part of a copy, beside which the GUI's is small.
+// The writing thread's part of a copy (encryption, the file, its sync).
 void CopyWritten(benchmark::State& state)
 {
     Setup& s = S();
     TEditForm* editor = state.range(0) == 0 ? s.ordinary : s.secret;
-    QTextCursor end(editor->Editor->document());
-    end.movePosition(QTextCursor::End);
-    for (auto _ : state) {
-        state.PauseTiming();
-        end.insertText(QStringLiteral("a"));
-        QApplication::processEvents();
-        state.ResumeTiming();
-        s.copies.Flush();
-    }
+    for (auto _ : state)
+        state.SetIterationTime(TakeCopy(s, editor).written);
 }
 
 } // namespace
@@ -176,7 +193,17 @@ BENCHMARK(PlainText)->Unit(benchmark::kMillisecond);
 BENCHMARK(RtfWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(Clone)->Unit(benchmark::kMillisecond);
 BENCHMARK(FragmentWalk)->Unit(benchmark::kMillisecond);
-BENCHMARK(Copy)->ArgName("protected")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(CopyWritten)->ArgName("protected")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Copy)
+    ->ArgName("protected")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyWritten)
+    ->ArgName("protected")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 YAZMIRA_BENCHMARK_MAIN(g_setup.reset())

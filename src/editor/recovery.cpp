@@ -18,6 +18,7 @@
 #include <mutex>
 #include <thread>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -38,8 +39,10 @@ struct Deriving {
 
 void WriteAll(QIODevice& file, const QByteArray& bytes)
 {
+    // The system's reason ("No space left on device"): Qt's own is often
+    // "Unknown error" here.
     if (file.write(bytes) != bytes.size())
-        throw YazmiraError(QCoreApplication::translate("Errors", "Failed to Save Stream"));
+        throw YazmiraError(qt_error_string(errno));
 }
 
 recovery::Meta MetaOf(const TEditForm& form)
@@ -375,23 +378,24 @@ RecoveryCopies::RecoveryCopies(const QString& folder, QObject* parent)
     , m_folder(folder)
     , m_writer(std::make_unique<Writer>(this))
 {
+    // What matters first, the folder last: a narrow status bar cuts it off.
+    const QString where = QDir::toNativeSeparators(folder);
     switch (recovery::PrepareFolder(folder)) {
     case recovery::FolderState::Ready:
         m_program = recovery::NewProgramName();
         m_lock = recovery::Lock::Take(folder, m_program);
         if (!m_lock)
-            m_startTrouble
-                = QStringLiteral("Kurtarma kopyası yazılamıyor: %1 klasörüne yazılamıyor.")
-                      .arg(QDir::toNativeSeparators(folder));
+            m_startTrouble = QStringLiteral("Kurtarma kopyası yazılamıyor: klasöre yazılamıyor: %1")
+                                 .arg(where);
         break;
     case recovery::FolderState::Unsafe:
-        m_startTrouble = QStringLiteral("Kurtarma kopyaları kapalı: %1 klasörü güvenli değil "
-                                        "(bağlantı, başkasının ya da herkese açık).")
-                             .arg(QDir::toNativeSeparators(folder));
+        m_startTrouble = QStringLiteral("Kurtarma kopyaları kapalı: klasör güvenli değil "
+                                        "(bağlantı, başkasının ya da herkese açık): %1")
+                             .arg(where);
         break;
     case recovery::FolderState::Unavailable:
-        m_startTrouble = QStringLiteral("Kurtarma kopyası yazılamıyor: %1 klasörü açılamıyor.")
-                             .arg(QDir::toNativeSeparators(folder));
+        m_startTrouble
+            = QStringLiteral("Kurtarma kopyası yazılamıyor: klasör açılamıyor: %1").arg(where);
         break;
     }
 }

@@ -79,11 +79,18 @@ RecoveredDialog::RecoveredDialog(QWidget* parent, const std::vector<Row>& rows)
     layout->addWidget(text);
     layout->addWidget(List, 1);
     layout->addWidget(buttons);
-    // Wide enough for the columns, however large the font.
+    // Wide enough for the columns and tall enough for a few rows, however
+    // large the font; more rows scroll.
+    const int rowHeight = std::max(List->sizeHintForRow(0), fontMetrics().height());
+    const int shown = std::clamp(int(rows.size()), 3, 10);
+    List->setMinimumHeight(List->header()->sizeHint().height() + shown * rowHeight
+        + 2 * List->frameWidth() + rowHeight / 2);
     const int wanted = List->header()->length() + 2 * List->frameWidth()
-        + layout->contentsMargins().left() + layout->contentsMargins().right() + 40;
-    resize(std::max(wanted, fontMetrics().averageCharWidth() * 70),
-        sizeHint().height() + fontMetrics().height() * std::min<int>(int(rows.size()), 8));
+        + layout->contentsMargins().left() + layout->contentsMargins().right()
+        + fontMetrics().averageCharWidth() * 4;
+    const int width = std::max(wanted, fontMetrics().averageCharWidth() * 70);
+    // The wrapped text takes the height its lines need at that width.
+    resize(width, std::max(minimumSizeHint().height(), layout->totalHeightForWidth(width)));
     ShowChoosable();
 }
 
@@ -185,8 +192,15 @@ bool Restore(ProgramWindows& windows, RecoveryCopies& copies, const recovery::Fo
         password = unlocked->password;
         strong::Wipe(unlocked->password);
     }
+    // One window per file: a second copy of a file already open (two
+    // programs had it) comes back untitled, so neither overwrites the other.
+    recovery::Meta meta = copy->meta;
+    if (meta.binding != recovery::Binding::Untitled && frame.EditorFor(meta.path) != nullptr) {
+        meta.binding = recovery::Binding::Untitled;
+        meta.path.clear();
+    }
     TEditForm* editor = frame.NewEditor();
-    editor->Bind(*frame.RichEdit1(), StateOf(copy->meta, password));
+    editor->Bind(*frame.RichEdit1(), StateOf(meta, password));
     // Not what the file holds: closing asks, and only a save writes it.
     editor->Editor->SetModified(true);
     copies.Adopt(*editor, found.file);
