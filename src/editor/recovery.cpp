@@ -302,7 +302,11 @@ private:
         }
         const QByteArray head = recovery::EncodeHead(MetaOf(m_form));
         auto payload = std::make_shared<Payload>();
-        payload->bytes = m_form.Editor->SaveBytes();
+        // A plain text is kept in its own form, encoding and line ends: read
+        // back, it is plain again, and saving it writes no RTF into a README.
+        const TRichEdit& text = *m_form.Editor;
+        payload->bytes
+            = text.PlainForm() && !text.HasFormatting() ? text.SavePlainBytes() : text.SaveBytes();
         std::function<void()> job;
         if (Protected()) {
             job = [path = m_path, head, payload, key = m_key] {

@@ -19,8 +19,9 @@
 //
 // Layout: the line "YAZMIRA-KURTARMA 1\n", a little-endian u32 length and
 // that many bytes of JSON (what the copy is of), then the body: the RTF of
-// an ordinary document, or a strong protected file for either protected
-// form. Nothing of a protected document's text or password is in the JSON.
+// an ordinary document (or its plain text, for one read as plain text and
+// not formatted since), or a strong protected file holding the same for
+// either protected form. Nothing of a protected document's text or password is in the JSON.
 namespace recovery {
 
 enum class Form { Ordinary, Legacy, Strong };

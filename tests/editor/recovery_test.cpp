@@ -1,5 +1,6 @@
 #include "editor/recovery.h"
 #include "editor/recoverystore.h"
+#include "editor/save_support.h"
 #include "gui_support.h"
 #include "protected/strong.h"
 #include "shell/recovered.h"
@@ -602,6 +603,28 @@ TEST_F(Offer, OpenBringsEachBackChangedAndBoundLeavingTheFilesAsTheyWere)
     copies->Flush();
     EXPECT_EQ(CopiesLeft(), 0);
     EXPECT_EQ(Read(file), onDisk);
+}
+
+TEST_F(Offer, APlainTextComesBackPlainInItsEncodingAndLineEnds)
+{
+    const QString readme = home.filePath(QStringLiteral("OKUBENI.txt"));
+    WriteBytes(readme, "ilk sat\xc4\xb1r\r\nikinci\r\n");
+    TEditForm* editor = p.frame.OpenDocument(readme);
+    QTextCursor end(editor->Editor->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QStringLiteral("üçüncü"));
+    CopyWritten(editor);
+    copies->LeaveAsKilled();
+    editor->Editor->SetModified(false);
+    editor->Close1->trigger();
+    Settle();
+    copies = Start();
+    OfferAndAnswer("OpenButton", {}, std::nullopt);
+    ASSERT_EQ(p.frame.Editors().size(), 1);
+    p.frame.Editors()[0]->Save1->trigger();
+    EXPECT_EQ(ReadBytes(readme),
+        QByteArray("ilk sat\xc4\xb1r\r\nikinci\r\n\xc3\xbc\xc3\xa7\xc3\xbcnc\xc3\xbc"));
+    EXPECT_EQ(p.dialogs.asked, QStringList()) << "saved without a question";
 }
 
 TEST_F(Offer, DeleteRemovesTheChosenAndLaterKeepsAll)
