@@ -175,16 +175,18 @@ public:
             timer->setSingleShot(true);
             timer->setInterval(delay);
         }
-        connect(&m_pause, &QTimer::timeout, this, [this] { Take(); });
+        connect(&m_pause, &QTimer::timeout, this, [this] { Safely(&WindowCopy::Take); });
         connect(&m_longest, &QTimer::timeout, this, [this] { m_overdue = true; });
-        connect(&m_rest, &QTimer::timeout, this, [this] { Take(); });
-        connect(&m_password, &QTimer::timeout, this, [this] { DeriveKey(); });
-        connect(form.Editor, &TRichEdit::documentReplaced, this, [this] { FollowDocument(); });
-        connect(form.Edit2, &QLineEdit::textChanged, this, [this] { KeyChanged(); });
+        connect(&m_rest, &QTimer::timeout, this, [this] { Safely(&WindowCopy::Take); });
+        connect(&m_password, &QTimer::timeout, this, [this] { Safely(&WindowCopy::DeriveKey); });
+        connect(form.Editor, &TRichEdit::documentReplaced, this,
+            [this] { Safely(&WindowCopy::FollowDocument); });
+        connect(
+            form.Edit2, &QLineEdit::textChanged, this, [this] { Safely(&WindowCopy::KeyChanged); });
         for (QRadioButton* button : { form.RadioButton1, form.RadioButton2, form.RadioButton3 }) {
             connect(button, &QRadioButton::toggled, this, [this](bool on) {
                 if (on)
-                    KeyChanged();
+                    Safely(&WindowCopy::KeyChanged);
             });
         }
         owner.m_windows[&form] = this;
@@ -220,14 +222,28 @@ public:
 private:
     bool Protected() const { return m_form.State().IsProtected(); }
 
+    // No exception crosses the event loop: a copy that cannot be taken (no
+    // memory for the text, no thread for the key) is said like one that
+    // cannot be written, and editing goes on.
+    void Safely(void (WindowCopy::*step)())
+    {
+        try {
+            (this->*step)();
+        } catch (const std::exception& error) {
+            if (m_owner)
+                m_owner->Written(QString::fromUtf8(error.what()));
+        }
+    }
+
     void FollowDocument()
     {
         disconnect(m_modification);
         disconnect(m_contents);
         QTextDocument* doc = m_form.Editor->document();
-        m_modification
-            = connect(doc, &QTextDocument::modificationChanged, this, [this] { Changed(); });
-        m_contents = connect(doc, &QTextDocument::contentsChanged, this, [this] { Changed(); });
+        m_modification = connect(doc, &QTextDocument::modificationChanged, this,
+            [this] { Safely(&WindowCopy::Changed); });
+        m_contents = connect(
+            doc, &QTextDocument::contentsChanged, this, [this] { Safely(&WindowCopy::Changed); });
         Changed();
     }
 
@@ -280,7 +296,7 @@ private:
                 }
                 m_key = deriving->key;
                 if (std::exchange(m_waitingForKey, false))
-                    Take();
+                    Safely(&WindowCopy::Take);
             });
     }
 
