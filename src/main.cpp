@@ -1,6 +1,7 @@
 #include "about/about.h"
 #include "editor/recovery.h"
 #include "platform/dialogs.h"
+#include "platform/guard.h"
 #include "platform/icon.h"
 #include "platform/openfile.h"
 #include "platform/translations.h"
@@ -118,10 +119,10 @@ int main(int argc, char* argv[])
 
     // Before the windows, and so gone after them: closing them removes
     // their copies, and its own end removes the rest.
-    RecoveryCopies recovery(recovery::DefaultFolder());
+    RecoveryCopies copies(recovery::DefaultFolder());
     ProgramWindows windows;
     TFrameForm& frame = windows.Frame();
-    ConnectRecovery(frame, recovery);
+    ConnectRecovery(frame, copies);
 
     SingleInstance instance;
     if (handed == SingleInstance::Handed::NoneRunning) {
@@ -139,7 +140,8 @@ int main(int argc, char* argv[])
     ExitAtFirstPaint probe(frame);
 #endif
     // Files named on the command line wait while the dialog is up.
-    QTimer::singleShot(0, &frame, [&windows, &recovery] { OfferRecovered(windows, recovery); });
+    QTimer::singleShot(0, &frame,
+        [&windows, &copies] { Guard(&windows.Frame(), [&] { OfferRecovered(windows, copies); }); });
     if (!files.isEmpty())
         frame.OpenFilesWhenIdle(files);
     return QApplication::exec();
