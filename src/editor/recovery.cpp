@@ -176,7 +176,14 @@ public:
             timer->setInterval(delay);
         }
         connect(&m_pause, &QTimer::timeout, this, [this] { Safely(&WindowCopy::Take); });
-        connect(&m_longest, &QTimer::timeout, this, [this] { m_overdue = true; });
+        // Overdue, the copy waits for a rest; typing that never rests is
+        // copied once the longest wait has passed twice.
+        connect(&m_longest, &QTimer::timeout, this, [this] {
+            if (std::exchange(m_overdue, true))
+                Safely(&WindowCopy::Take);
+            else
+                m_longest.start();
+        });
         connect(&m_rest, &QTimer::timeout, this, [this] { Safely(&WindowCopy::Take); });
         connect(&m_password, &QTimer::timeout, this, [this] { Safely(&WindowCopy::DeriveKey); });
         connect(form.Editor, &TRichEdit::documentReplaced, this,
@@ -256,7 +263,7 @@ private:
         m_pause.start();
         if (m_overdue)
             m_rest.start();
-        else if (!m_longest.isActive())
+        if (!m_longest.isActive())
             m_longest.start();
     }
 

@@ -29,7 +29,8 @@ public:
         std::chrono::milliseconds pause { 3000 };
         std::chrono::milliseconds longest { 30000 };
         // Past the longest, the copy waits for the next short rest between
-        // keys: taking the text then delays no key.
+        // keys: taking the text then delays no key. Typing that never rests
+        // is copied when the longest has passed once more.
         std::chrono::milliseconds rest { 250 };
         // A password being typed is waited out before its key is derived.
         std::chrono::milliseconds password { 1000 };

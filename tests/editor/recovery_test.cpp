@@ -177,27 +177,33 @@ TEST_F(Recovery, AChangedDocumentIsCopiedAfterAPauseWithWhatItIs)
         5000));
 }
 
-TEST_F(Recovery, TypingThatNeverPausesIsCopiedAtTheLongest)
+TEST_F(Recovery, TypingThatGoesOnIsCopiedAtARestPastTheLongestOrAtTwiceIt)
 {
-    const RecoveryCopies::Delays delays { 1000ms, 300ms, 400ms, 10ms };
+    const RecoveryCopies::Delays delays { 2000ms, 600ms, 150ms, 10ms };
     copies->SetDelays(delays);
-    TEditForm* editor = p.frame.NewEditor();
-    // A key more often than the pause, for longer than the longest wait.
-    // Past that, the copy waits for a rest between keys.
-    QElapsedTimer typing;
-    typing.start();
-    const auto type = [&](std::chrono::milliseconds between, qint64 until) {
-        while (typing.elapsed() < until) {
+    QElapsedTimer clock;
+    // Keys faster than any delay for `span`; whether a copy came meanwhile.
+    const auto type = [&](TEditForm* editor, qint64 span) {
+        clock.start();
+        while (clock.elapsed() < span) {
             QTest::keyClick(editor->Editor, Qt::Key_A);
-            QTest::qWait(int(between.count()));
+            QTest::qWait(30);
             copies->Flush();
             if (!copies->CopyOf(*editor).isEmpty())
                 return true;
         }
         return false;
     };
-    EXPECT_FALSE(type(30ms, delays.longest.count() * 4));
-    EXPECT_TRUE(type(delays.rest * 2, delays.longest.count() * 4 + 1000));
+    TEditForm* resting = p.frame.NewEditor();
+    EXPECT_FALSE(type(resting, delays.longest.count() + 100));
+    // A rest longer than `rest`, ended before the pause or twice the longest.
+    QTest::qWait(int(delays.rest.count()) * 2);
+    copies->Flush();
+    EXPECT_FALSE(copies->CopyOf(*resting).isEmpty());
+
+    TEditForm* restless = p.frame.NewEditor();
+    EXPECT_TRUE(type(restless, delays.longest.count() * 2 + 500));
+    EXPECT_GE(clock.elapsed(), delays.longest.count());
 }
 
 struct Ending {
