@@ -1,5 +1,7 @@
 #include "about/about.h"
+#include "editor/recovery.h"
 #include "platform/dialogs.h"
+#include "platform/guard.h"
 #include "platform/icon.h"
 #include "platform/openfile.h"
 #include "platform/recentmenu.h"
@@ -8,11 +10,13 @@
 #include "shell/MDIFrame.h"
 #include "shell/instance.h"
 #include "shell/program.h"
+#include "shell/recovered.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QLocale>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -115,9 +119,13 @@ int main(int argc, char* argv[])
         return 0;
 
     RecentFilesStore::Shared().UseSettings();
+    // Before the windows, and so gone after them: closing them removes
+    // their copies, and its own end removes the rest.
+    RecoveryCopies copies(recovery::DefaultFolder());
     ProgramWindows windows;
     TFrameForm& frame = windows.Frame();
     frame.RememberGeometry();
+    ConnectRecovery(frame, copies);
 
     SingleInstance instance;
     if (handed == SingleInstance::Handed::NoneRunning) {
@@ -134,6 +142,9 @@ int main(int argc, char* argv[])
 #ifdef YAZMIRA_STARTUP_PROBE
     ExitAtFirstPaint probe(frame);
 #endif
+    // Files named on the command line wait while the dialog is up.
+    QTimer::singleShot(0, &frame,
+        [&windows, &copies] { Guard(&windows.Frame(), [&] { OfferRecovered(windows, copies); }); });
     if (!files.isEmpty())
         frame.OpenFilesWhenIdle(files);
     return QApplication::exec();

@@ -95,6 +95,23 @@ TForm1::TForm1(QWidget* parent, TRichEdit& scratch)
 std::optional<TForm1::Unlocked> TForm1::OpenProtected(const QString& path)
 {
     LoadPayload(path);
+    return AskForPassword();
+}
+
+std::optional<TForm1::Unlocked> TForm1::OpenProtectedCopy(
+    const QByteArray& strongFile, const QString& name)
+{
+    if (!strong::IsStrong(strongFile)
+        || strong::CheckHeader(strongFile) == strong::Result::Unsupported)
+        throw YazmiraError(QStringLiteral("Desteklenmeyen dosya"));
+    m_path = name;
+    m_scratch.Lines().Clear();
+    m_strongFile = strongFile;
+    return AskForPassword();
+}
+
+std::optional<TForm1::Unlocked> TForm1::AskForPassword()
+{
     // The payload holds the password in clear: keep it no longer than
     // needed. A key still being derived is let go: its result, if it comes,
     // is thrown away.

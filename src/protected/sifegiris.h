@@ -37,6 +37,9 @@ public:
     // Decodes the file into the scratch control and asks for its password.
     // Nothing when the user gave up.
     std::optional<Unlocked> OpenProtected(const QString& path);
+    // The same for a strong protected file's bytes read elsewhere (a
+    // recovery copy's), named `name` in what the dialog asks.
+    std::optional<Unlocked> OpenProtectedCopy(const QByteArray& strongFile, const QString& name);
     // The first half of it: the file read, and an old-form file decoded into
     // the scratch control. A strongly protected file stays encrypted until
     // its password is given.
@@ -51,6 +54,9 @@ public:
     bool Trying() const;
 
 private:
+    // The second half: the password asked for until it opens the file or
+    // the user gives up.
+    std::optional<Unlocked> AskForPassword();
     // Whether the user lets a strong file ask for what its header asks:
     // asked about only beyond a few times our own cost.
     bool MayDerive();

@@ -149,17 +149,42 @@ bool IsStrong(const QByteArray& head)
     return head.size() >= kMagicSize && std::memcmp(head.constData(), kMagic, kMagicSize) == 0;
 }
 
-void Write(QIODevice& out, const QByteArray& payload, const QString& password, KdfParams kdf)
+struct Key::Parts {
+    Secret secret;
+    std::array<unsigned char, kSaltSize> salt {};
+    KdfParams kdf {};
+};
+
+Key::Key()
+    : m_parts(std::make_unique<Parts>())
+{
+}
+
+Key::~Key() = default;
+
+std::shared_ptr<const Key> Key::Derive(const QString& password, KdfParams kdf)
 {
     Init();
-    Secret secret;
+    std::shared_ptr<Key> key(new Key);
+    Parts& parts = *key->m_parts;
+    parts.kdf = kdf;
+    randombytes_buf(parts.salt.data(), parts.salt.size());
+    if (!DeriveKey(parts.secret.key.get(), password, parts.salt.data(), kdf))
+        throw std::bad_alloc();
+    return key;
+}
+
+namespace {
+
+// The header and the chunks under a derived `key`; `state` is the stream's own.
+void WriteStream(QIODevice& out, const QByteArray& payload, const unsigned char* key,
+    const std::array<unsigned char, kSaltSize>& salt, KdfParams kdf,
+    crypto_secretstream_xchacha20poly1305_state* state)
+{
     Header fields;
     fields.kdf = kdf;
-    randombytes_buf(fields.salt.data(), fields.salt.size());
-    if (!DeriveKey(secret.key.get(), password, fields.salt.data(), kdf))
-        throw std::bad_alloc();
-    crypto_secretstream_xchacha20poly1305_init_push(
-        secret.state.get(), fields.stream.data(), secret.key.get());
+    fields.salt = salt;
+    crypto_secretstream_xchacha20poly1305_init_push(state, fields.stream.data(), key);
     unsigned char header[kHeaderSize];
     fields.Serialize(header);
 
@@ -176,7 +201,7 @@ void Write(QIODevice& out, const QByteArray& payload, const QString& password, K
         // A full chunk is never the last: the FINAL one is shorter, or empty.
         const bool last = payload.size() - done < kChunk;
         unsigned long long written = 0;
-        crypto_secretstream_xchacha20poly1305_push(secret.state.get(),
+        crypto_secretstream_xchacha20poly1305_push(state,
             reinterpret_cast<unsigned char*>(cipher.data()), &written,
             reinterpret_cast<const unsigned char*>(payload.constData()) + done,
             static_cast<unsigned long long>(size), first ? header : nullptr,
@@ -187,6 +212,27 @@ void Write(QIODevice& out, const QByteArray& payload, const QString& password, K
         if (last)
             break;
     }
+}
+
+} // namespace
+
+void Write(QIODevice& out, const QByteArray& payload, const QString& password, KdfParams kdf)
+{
+    Init();
+    Secret secret;
+    std::array<unsigned char, kSaltSize> salt {};
+    randombytes_buf(salt.data(), salt.size());
+    if (!DeriveKey(secret.key.get(), password, salt.data(), kdf))
+        throw std::bad_alloc();
+    WriteStream(out, payload, secret.key.get(), salt, kdf, secret.state.get());
+}
+
+void WriteWithKey(QIODevice& out, const QByteArray& payload, const Key& key)
+{
+    // A stream state of its own: one key may write several files at once.
+    Secret stream;
+    const Key::Parts& parts = *key.m_parts;
+    WriteStream(out, payload, parts.secret.key.get(), parts.salt, parts.kdf, stream.state.get());
 }
 
 Result Read(const QByteArray& file, const QString& password, QByteArray* payload)

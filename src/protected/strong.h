@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QIODevice;
@@ -36,6 +37,33 @@ bool IsStrong(const QByteArray& head);
 void Write(QIODevice& out, const QByteArray& payload, const QString& password,
     KdfParams kdf = kDefaultKdf);
 
+// The parameters documents are saved with; tests make them small.
+KdfParams SaveKdf();
+
+// A key derived once from a password, to encrypt many files that each open
+// with that password alone: its salt and parameters go into every header.
+// The key lives in guarded, locked memory and is wiped when the last holder
+// lets go; the password itself is not kept.
+class Key {
+public:
+    // Derives the key: slow (see kDefaultKdfSeconds), so off the GUI thread.
+    // Throws when memory for it cannot be had.
+    static std::shared_ptr<const Key> Derive(const QString& password, KdfParams kdf = SaveKdf());
+    ~Key();
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
+
+private:
+    Key();
+    friend void WriteWithKey(QIODevice&, const QByteArray&, const Key&);
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};
+
+// Encrypts `payload` as Write does, under a key derived before. Throws on a
+// write failure.
+void WriteWithKey(QIODevice& out, const QByteArray& payload, const Key& key);
+
 enum class Result {
     Ok,
     Refused, // wrong password, or the file was changed, cut or extended
@@ -65,8 +93,6 @@ KdfCost CostOf(KdfParams kdf);
 // memory and half a minute for each password tried.
 inline constexpr double kAskAboveCost = 4;
 
-// The parameters documents are saved with; tests make them small.
-KdfParams SaveKdf();
 void SetSaveKdf(KdfParams kdf);
 // Runs on the deriving thread before each key derivation: tests hold one
 // there, or make it fail. Empty: nothing runs.

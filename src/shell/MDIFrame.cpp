@@ -350,6 +350,7 @@ TEditForm* TFrameForm::NewEditor()
             TakeKeyboard();
         });
     });
+    emit editorCreated(form);
     window->show();
     ActivateEditor(form);
     return form;

@@ -95,6 +95,10 @@ public:
     // Whether files handed over that way are still being opened.
     bool IsOpeningFiles() const;
 
+signals:
+    // A document window was made (before it is bound to a document).
+    void editorCreated(TEditForm* form);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

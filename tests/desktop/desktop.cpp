@@ -160,6 +160,11 @@ const QString& Session::Display()
     return g_session->display;
 }
 
+QString Session::StateFolder()
+{
+    return g_session->dir.filePath(QStringLiteral("home/.local/state"));
+}
+
 QProcessEnvironment Session::Environment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -171,6 +176,7 @@ QProcessEnvironment Session::Environment()
         QStringLiteral("XDG_RUNTIME_DIR"), g_session->dir.filePath(QStringLiteral("runtime")));
     environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
     environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), StateFolder());
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     return environment;
@@ -279,8 +285,19 @@ void ClickAt(const QPoint& at, int button, int times)
     QThread::msleep(150);
 }
 
-Yazmira::Yazmira(const QStringList& files)
-    : m_process(StartProcess(Program(), files, Session::Environment()))
+namespace {
+
+QString ClearedUnless(bool keep)
+{
+    if (!keep)
+        QDir(Session::StateFolder() + QStringLiteral("/yazmira/recovery")).removeRecursively();
+    return Program();
+}
+
+} // namespace
+
+Yazmira::Yazmira(const QStringList& files, bool keepRecoveryCopies)
+    : m_process(StartProcess(ClearedUnless(keepRecoveryCopies), files, Session::Environment()))
 {
 }
 

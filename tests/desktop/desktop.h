@@ -32,6 +32,8 @@ public:
     // For programs on this desktop: the display, a home and runtime folder of
     // their own (so they never talk to another running copy), C locale.
     static QProcessEnvironment Environment();
+    // The programs' state folder (XDG_STATE_HOME), where recovery copies go.
+    static QString StateFolder();
 };
 
 // X input and window state, through xdotool.
@@ -55,7 +57,9 @@ void ClickAt(const QPoint& at, int button = 1, int times = 1);
 // The program under test.
 class Yazmira {
 public:
-    explicit Yazmira(const QStringList& files = {});
+    // Each start begins without the recovery copies earlier programs left
+    // (tests end them by killing them), unless `keepRecoveryCopies`.
+    explicit Yazmira(const QStringList& files = {}, bool keepRecoveryCopies = false);
     ~Yazmira();
     qint64 Pid() const;
     bool Running() const;

@@ -167,3 +167,41 @@ TEST(Strong, LegacyFilesAreNotStrong)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray EncryptWith(const strong::Key& key, const QByteArray& payload)
+{
+    QByteArray file;
+    QBuffer out(&file);
+    out.open(QIODevice::WriteOnly);
+    strong::WriteWithKey(out, payload, key);
+    return file;
+}
+
+} // namespace
+
+TEST(StrongKey, EachFileWrittenWithOneKeyOpensWithThePasswordAlone)
+{
+    int derivations = 0;
+    strong::SetBeforeDerive([&derivations] { ++derivations; });
+    const std::shared_ptr<const strong::Key> key = strong::Key::Derive(kPassword, kQuick);
+    const QByteArray payloads[] { QByteArray(), QByteArray("kısa metin"),
+        QByteArray(3 * (64 << 10), 'q') };
+    QList<QByteArray> files;
+    for (const QByteArray& payload : payloads)
+        files << EncryptWith(*key, payload);
+    strong::SetBeforeDerive({});
+    EXPECT_EQ(derivations, 1);
+    // The same key, but a stream of its own each: no two files alike.
+    EXPECT_NE(EncryptWith(*key, payloads[1]), files[1]);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QByteArray back;
+        ASSERT_EQ(Decrypt(files[i], &back), strong::Result::Ok);
+        EXPECT_EQ(back, payloads[i]);
+        EXPECT_EQ(Decrypt(files[i], &back, QStringLiteral("gizli şifre")), strong::Result::Refused);
+        EXPECT_EQ(strong::HeaderKdf(files[i])->memlimitKiB, kQuick.memlimitKiB);
+        EXPECT_FALSE(files[i].contains(kPassword.toUtf8()));
+    }
+    EXPECT_FALSE(files[2].contains(QByteArray(32, 'q')));
+}
