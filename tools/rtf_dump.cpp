@@ -3,6 +3,7 @@
 // its place in a table, and each run's character features. tools/rtf_measure.py
 // compares this with what another word processor shows of the same file.
 #include "platform/rtf/reader.h"
+#include "platform/rtf/writer.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -76,8 +77,7 @@ QJsonObject Run(const QTextFragment& fragment)
         run[QStringLiteral("u")] = 1;
     if (c.fontStrikeOut())
         run[QStringLiteral("s")] = 1;
-    if (c.hasProperty(QTextFormat::ForegroundBrush)
-        && c.foreground().style() != Qt::NoBrush)
+    if (c.hasProperty(QTextFormat::ForegroundBrush) && c.foreground().style() != Qt::NoBrush)
         run[QStringLiteral("color")] = c.foreground().color().name();
     if (c.background().style() != Qt::NoBrush)
         run[QStringLiteral("bg")] = c.background().color().name();
@@ -107,19 +107,26 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: rtf_dump FILE.rtf\n");
+    // --write: the RTF our writer writes of what was read, instead.
+    const bool write = argc == 3 && qstrcmp(argv[1], "--write") == 0;
+    if (argc != 2 && !write) {
+        std::fprintf(stderr, "usage: rtf_dump [--write] FILE.rtf\n");
         return 2;
     }
-    QFile file(QString::fromLocal8Bit(argv[1]));
+    QFile file(QString::fromLocal8Bit(argv[argc - 1]));
     if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot open %s\n", argv[1]);
+        std::fprintf(stderr, "cannot open %s\n", argv[argc - 1]);
         return 1;
     }
     QTextDocument doc;
     if (!rtf::Read(file.readAll(), doc)) {
-        std::fprintf(stderr, "not RTF: %s\n", argv[1]);
+        std::fprintf(stderr, "not RTF: %s\n", argv[argc - 1]);
         return 1;
+    }
+    if (write) {
+        const QByteArray rtf = rtf::Write(doc);
+        std::fwrite(rtf.constData(), 1, std::size_t(rtf.size()), stdout);
+        return 0;
     }
     QJsonArray paragraphs;
     QJsonArray tables;

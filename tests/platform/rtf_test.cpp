@@ -216,6 +216,10 @@ QStringList Describe(const QTextDocument& doc)
                      .arg(l.indent())
                      .arg(l.hasProperty(rtf::kListStart) ? l.intProperty(rtf::kListStart) : 1)
                      .arg(list->itemNumber(block));
+            // The text around the number, where the file gave its own.
+            if (l.hasProperty(QTextFormat::ListNumberPrefix)
+                || l.hasProperty(QTextFormat::ListNumberSuffix))
+                p << QStringLiteral("label=") + list->itemText(block);
         }
         if (table != nullptr) {
             const QTextTableCell cell = table->cellAt(block.position());
@@ -246,7 +250,12 @@ QStringList Describe(const QTextDocument& doc)
                 // The picture is there to draw.
                 if (doc.resource(QTextDocument::ImageResource, QUrl(image.name())).isNull())
                     r << QStringLiteral("missing");
+                if (image.hasProperty(rtf::kKeptContent))
+                    r << QStringLiteral("shape bytes=%1")
+                             .arg(image.property(rtf::kKeptContent).toByteArray().size());
             }
+            if (c.hasProperty(rtf::kPageNumber))
+                r << QStringLiteral("page-number");
             if (c.objectType() == rtf::kKeptObject)
                 r << QStringLiteral("kept=%1 bytes=%2")
                          .arg(rtf::KeptLabel(static_cast<rtf::Kept>(c.intProperty(rtf::kKeptKind))))
@@ -489,6 +498,51 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfFeatures,
                 QStringLiteral("  \"\uFFFC\" hidden=gizli\u2028satır"),
                 QStringLiteral("  \" metin\""),
                 QStringLiteral("D 39 46 43"),
+            } },
+        // Word's numbers with the text around them and the numbers of the
+        // levels above; each level's own bullet, of the three Qt draws; a
+        // level without a number is no list, its text stays.
+        FeatureCase { "rtf-features/list-labels.rtf",
+            {
+                QStringLiteral("P list=-4:1:1 item=0 label=1)"),
+                QStringLiteral("  \"bir\""),
+                QStringLiteral("P list=-4:2:1 item=0 label=1.1"),
+                QStringLiteral("  \"bir bir\""),
+                QStringLiteral("P list=-5:3:1 item=0 label=1.1.a"),
+                QStringLiteral("  \"bir bir a\""),
+                QStringLiteral("P list=-5:3:1 item=1 label=1.1.b"),
+                QStringLiteral("  \"bir bir b\""),
+                QStringLiteral("P list=-4:1:1 item=1 label=2)"),
+                QStringLiteral("  \"iki\""),
+                QStringLiteral("P list=-4:2:1 item=0 label=2.1"),
+                QStringLiteral("  \"iki bir\""),
+                QStringLiteral("P list=-1:1:1 item=0"),
+                QStringLiteral("  \"nokta\""),
+                QStringLiteral("P list=-2:2:1 item=0"),
+                QStringLiteral("  \"halka\""),
+                QStringLiteral("P list=-3:3:1 item=0"),
+                QStringLiteral("  \"kare\""),
+                QStringLiteral("P list=-4:1:1 item=0 label=Madde 1:"),
+                QStringLiteral("  \"ilk\""),
+                QStringLiteral("P list=-4:1:1 item=1 label=Madde 2:"),
+                QStringLiteral("  \"ikinci\""),
+                QStringLiteral("P "),
+                QStringLiteral("  \"§\tnumarasız\""),
+            } },
+        // The page number shows the first page's; a shape with a picture
+        // shows the picture and keeps the shape, one without is a mark.
+        FeatureCase { "rtf-features/pages-shapes.rtf",
+            {
+                QStringLiteral("P "),
+                QStringLiteral("  \"Sayfa \""),
+                QStringLiteral("  \"1\" page-number"),
+                QStringLiteral("  \" / \""),
+                QStringLiteral("  \"1\" page-number"),
+                QStringLiteral("P "),
+                QStringLiteral("  \"\uFFFC\" image=20x20 bytes=73 shape bytes=339"),
+                QStringLiteral("P "),
+                QStringLiteral("  \"\uFFFC\" kept=şekil bytes=87"),
+                QStringLiteral("  \" kutu\""),
             } }),
     [](const auto& info) {
         std::string name = info.param.fixture;
