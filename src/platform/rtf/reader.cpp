@@ -1667,7 +1667,11 @@ private:
         const int made = Interned(m_tabSetIndex, m_tabSets, kMaxTabSets, key, [&] {
             TabSet with { key, m_tabSets[static_cast<std::size_t>(set)].tabs };
             const QChar delimiter = kind == QTextOption::DelimiterTab ? QLatin1Char('.') : QChar();
-            with.tabs.append(QTextOption::Tab(TwipsToPixels(at), kind, delimiter));
+            // Qt takes the first stop past the text: stops go in order.
+            const qreal position = TwipsToPixels(at);
+            const auto after = std::find_if(with.tabs.begin(), with.tabs.end(),
+                [&](const QTextOption::Tab& tab) { return tab.position > position; });
+            with.tabs.insert(after, QTextOption::Tab(position, kind, delimiter));
             return with;
         });
         return made < 0 ? set : made;
