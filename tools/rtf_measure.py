@@ -470,7 +470,7 @@ def main():
     table(results, 'all files')
     if aside:
         table([r for r in results if r['name'] not in aside],
-              'without %d files whose difference is LibreOffice\'s own doing' % len(
+              'without the %d files set aside (--aside: LibreOffice\'s own doing, or ours by design)' % len(
                   [r for r in results if r['name'] in aside]))
 
 
