@@ -109,6 +109,16 @@ def length_pt(value):
                 'pc': 12.0, 'px': 0.75, None: 1.0}[m.group(2)]
 
 
+def merged(base, over):
+    """Properties `over` set on top of `base`: a colour of its own ends the
+    window's colour set below it."""
+    out = dict(base)
+    if q('fo:color') in over and q('style:use-window-font-color') not in over:
+        out.pop(q('style:use-window-font-color'), None)
+    out.update(over)
+    return out
+
+
 class Styles:
     def __init__(self, root):
         self.styles = {}
@@ -137,7 +147,7 @@ class Styles:
         default = self.defaults.get(family)
         for s in ([default] if default is not None else []) + list(reversed(chain)):
             for p in s.findall(q('style:' + kind + '-properties')):
-                out.update(p.attrib)
+                out = merged(out, p.attrib)
                 if kind == 'paragraph':
                     tabs = p.find(q('style:tab-stops'))
                     if tabs is not None:
@@ -187,8 +197,7 @@ def lo_paragraphs(fodt):
             if child.tag in SKIPPED:
                 pass
             elif child.tag == q('text:span') or child.tag == q('text:a'):
-                p = dict(tprops)
-                p.update(styles.props('text', child.get(q('text:style-name')), 'text'))
+                p = merged(tprops, styles.props('text', child.get(q('text:style-name')), 'text'))
                 runs_of(child, p, out)
             elif child.tag == q('text:s'):
                 out.append((' ' * int(child.get(q('text:c'), '1')), tprops))
