@@ -883,6 +883,18 @@ TEST(RtfReader, PicturesInAnotherCommonFormatAreShown)
 }
 
 // Font sizes stay within what the old control could show: 1 to 1638 points.
+// Qt draws an item's number in its paragraph's character format; the
+// document's first paragraph has none of its own unless the reader gives it.
+TEST(RtfReader, AFirstListItemsNumberHasItsTextsSize)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read(QByteArrayLiteral("{\\rtf1\\pard{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody"
+                                            "\\pndec{\\pntxta .}}\\fs40 bir\\par\\fs40 iki\\par}"),
+        doc));
+    ASSERT_NE(doc.begin().textList(), nullptr);
+    EXPECT_DOUBLE_EQ(doc.begin().charFormat().fontPointSize(), 20);
+}
+
 TEST(RtfReader, FontSizesAreClamped)
 {
     const std::pair<const char*, double> cases[] = { { "{\\rtf1\\fs32767 a}", 1638 },

@@ -1813,6 +1813,14 @@ private:
             list = m_cursor.createList(format);
             ++m_listsMade;
         }
+        // Qt draws the number in the paragraph's own character format: the
+        // first paragraph has none but the document's.
+        if (!block.charFormat().hasProperty(QTextFormat::FontPointSize)
+            && block.begin() != block.end()) {
+            QTextCharFormat first = block.begin().fragment().charFormat();
+            if (first.objectType() == QTextFormat::NoObject && !first.isAnchor())
+                QTextCursor(block).setBlockCharFormat(first);
+        }
         if (ls > 0)
             m_wordLists[{ ls, level }] = { list, kind, m_place };
         m_list = list;
