@@ -170,7 +170,7 @@ class Styles:
             return None
         for lvl in ls:
             if lvl.get(q('text:level')) == str(level):
-                if lvl.tag == q('text:list-level-style-bullet'):
+                if lvl.tag in (q('text:list-level-style-bullet'), q('text:list-level-style-image')):
                     return 'bullet'
                 if lvl.tag == q('text:list-level-style-number'):
                     return 'number' if lvl.get(q('style:num-format')) else None
