@@ -795,8 +795,47 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfReaderHostile,
         ReaderCase { "FontTableGarbage",
             "{\\rtf1{\\fonttbl{\\f0\\fcharset99999 ;}{\\f1}\\f}\\f0 a}", QStringLiteral("a") },
         ReaderCase { "ColorTableGarbage", "{\\rtf1{\\colortbl;\\red999;;}\\cf2 a\\cf99 b}",
-            QStringLiteral("ab") }),
+            QStringLiteral("ab") },
+        ReaderCase { "LevelTextGarbage",
+            "{\\rtf1{\\*\\listtable{\\list{\\listlevel{\\leveltext\\'ff\\'09\\'00\\u-1\\'00}}"
+            "{\\listlevel\\levelnfc23{\\leveltext;}}{\\listlevel{\\leveltext}}\\listid1}}"
+            "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par\\ls1\\ilvl1 b\\par"
+            "\\ls1\\ilvl8 c}",
+            QStringLiteral("a\nb\nc") },
+        // Past a paragraph's runs a page number is its digit alone.
+        ReaderCase { "PageNumbersPastTheRuns",
+            "{\\rtf1 " + QByteArray("p\\chpgn ").repeated(12000) + "}",
+            QStringLiteral("p1").repeated(12000) }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A level's text is its characters up to the first plain ";"; an escaped
+// one is text, and so are the groups' own special characters.
+TEST(RtfReader, LevelTextsGiveTheLabel)
+{
+    const std::pair<const char*, const char*> cases[] {
+        { "\\'03\\'00\\'3b);", "1;)" },
+        { "\\'02(\\'00;)", "(1" },
+        { "\\'03\\{\\'00\\};", "{1}" },
+        { "\\'02\\'00\\u8226 ?;", "1\u2022" },
+        { "\\'01\\'00;", "1" },
+    };
+    for (const auto& [levelText, label] : cases) {
+        QTextDocument doc;
+        ASSERT_TRUE(rtf::Read("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext"
+                + QByteArray(levelText)
+                + "}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+                  "\\pard\\ls1 a\\par}",
+            doc));
+        const QTextList* list = doc.begin().textList();
+        ASSERT_NE(list, nullptr) << levelText;
+        EXPECT_EQ(list->itemText(doc.begin()), QString::fromUtf8(label)) << levelText;
+        QTextDocument back;
+        ASSERT_TRUE(rtf::Read(rtf::Write(doc), back));
+        ASSERT_NE(back.begin().textList(), nullptr) << levelText;
+        EXPECT_EQ(back.begin().textList()->itemText(back.begin()), QString::fromUtf8(label))
+            << levelText;
+    }
+}
 
 TEST(RtfReader, FamiliesLoseTheirScriptSuffix)
 {

@@ -1243,6 +1243,9 @@ private:
     {
         if (m_state.dest != Dest::Lists || m_levelTextDepth < 0 || m_depth < m_levelTextDepth)
             return false;
+        // What is no text is left out of it.
+        if (ch >= 0x20 && !IsText(ch))
+            return true;
         if (m_listContext == ListContext::Definition && !m_listDefinitions.back().levels.empty()) {
             QString& text = m_listDefinitions.back().levels.back().text;
             if (text.size() < 256)
@@ -2355,8 +2358,13 @@ private:
             PictureBytes(bytes, size);
             return;
         case Dest::Lists:
-            for (qsizetype i = 0; i < size; ++i)
-                HexByte(bytes[i]);
+            for (qsizetype i = 0; i < size; ++i) {
+                // A level's text ends at its first plain ";" (\'3b is one in it).
+                if (bytes[i] == ';' && m_levelTextDepth >= 0 && m_depth >= m_levelTextDepth)
+                    m_levelTextDepth = -1;
+                else
+                    HexByte(bytes[i]);
+            }
             return;
         case Dest::Numbering:
         case Dest::StyleSheet:
@@ -2879,10 +2887,14 @@ private:
     {
         if (m_state.dest != Dest::Text)
             return;
+        // Past a paragraph's runs it is the number alone, the word lost.
+        if (m_runsInBlock >= kMaxRunsPerParagraph) {
+            AppendChar(u'1');
+            Lose(Loss::FieldCodes);
+            return;
+        }
         BeginText();
         FlushRun();
-        if (m_runsInBlock >= kMaxRunsPerParagraph)
-            return;
         QTextCharFormat format = Format(m_state.chars);
         format.setProperty(kPageNumber, true);
         m_cursor.insertText(QStringLiteral("1"), format);

@@ -532,10 +532,10 @@ private:
                     out.append("{\\leveltext\\'");
                     const int length = int(prefix.size() + 1 + suffix.size());
                     out.append(kHex[length >> 4]).append(kHex[length & 0xF]);
-                    AppendEscaped(out, prefix);
+                    AppendLevelText(out, prefix);
                     out.append("\\'");
                     out.append(kHex[level >> 4]).append(kHex[level & 0xF]);
-                    AppendEscaped(out, suffix);
+                    AppendLevelText(out, suffix);
                     out.append(";}{\\levelnumbers\\'");
                     out.append(kHex[(prefix.size() + 1) >> 4])
                         .append(kHex[(prefix.size() + 1) & 0xF]);
@@ -554,6 +554,14 @@ private:
             out.append('}');
         }
         out.append("}\r\n");
+    }
+
+    // Text in a \\leveltext, which a plain ";" would end.
+    static void AppendLevelText(QByteArray& out, const QString& text)
+    {
+        QByteArray escaped;
+        AppendEscaped(escaped, text);
+        out.append(escaped.replace(";", "\\'3b"));
     }
 
     // What Qt puts after an item's number: "." unless the format says.
