@@ -1998,14 +1998,20 @@ private:
                 row->gap = std::clamp(param, 0, kMaxTwips);
             break;
         case Word::Cell:
-            if (m_state.dest == Dest::Text)
+            // A group that ends a cell or row is no mark to keep: written
+            // back, it would end another.
+            if (m_state.dest == Dest::Text) {
                 EndCell(known.ch != 0);
-            else
+                Reaches();
+            } else {
                 AppendChar(u'\t');
+            }
             break;
         case Word::Row:
-            if (m_state.dest == Dest::Text)
+            if (m_state.dest == Dest::Text) {
                 EndRow(known.ch != 0);
+                Reaches();
+            }
             if (table.byRow)
                 table = TableProps {};
             break;
