@@ -220,6 +220,10 @@ QStringList Describe(const QTextDocument& doc)
                      .arg(l.indent())
                      .arg(l.hasProperty(rtf::kListStart) ? l.intProperty(rtf::kListStart) : 1)
                      .arg(list->itemNumber(block));
+            // The text around the number, where the file gave its own.
+            if (l.hasProperty(QTextFormat::ListNumberPrefix)
+                || l.hasProperty(QTextFormat::ListNumberSuffix))
+                p << QStringLiteral("label=") + list->itemText(block);
         }
         if (table != nullptr) {
             const QTextTableCell cell = table->cellAt(block.position());
@@ -250,7 +254,12 @@ QStringList Describe(const QTextDocument& doc)
                 // The picture is there to draw.
                 if (doc.resource(QTextDocument::ImageResource, QUrl(image.name())).isNull())
                     r << QStringLiteral("missing");
+                if (image.hasProperty(rtf::kKeptContent))
+                    r << QStringLiteral("shape bytes=%1")
+                             .arg(image.property(rtf::kKeptContent).toByteArray().size());
             }
+            if (c.hasProperty(rtf::kPageNumber))
+                r << QStringLiteral("page-number");
             if (c.objectType() == rtf::kKeptObject)
                 r << QStringLiteral("kept=%1 bytes=%2")
                          .arg(rtf::KeptLabel(static_cast<rtf::Kept>(c.intProperty(rtf::kKeptKind))))
@@ -304,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfFeatures,
                               QStringLiteral("  \"Tam\""),
                               QStringLiteral("P line=3:26.6667"),
                               QStringLiteral("  \"En az\""),
-                              QStringLiteral("P tab=0:96 tab=1:288 tab=2:192 tab=3:384"),
+                              QStringLiteral("P tab=0:96 tab=2:192 tab=1:288 tab=3:384"),
                               QStringLiteral("  \"a\tb\tc\td\t1.5\""),
                               QStringLiteral("P align=8 left=48"),
                               QStringLiteral("  \"Yaslı ve içeride sonra\""),
@@ -493,6 +502,51 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfFeatures,
                 QStringLiteral("  \"\uFFFC\" hidden=gizli\u2028satır"),
                 QStringLiteral("  \" metin\""),
                 QStringLiteral("D 39 46 43"),
+            } },
+        // Word's numbers with the text around them and the numbers of the
+        // levels above; each level's own bullet, of the three Qt draws; a
+        // level without a number is no list, its text stays.
+        FeatureCase { "rtf-features/list-labels.rtf",
+            {
+                QStringLiteral("P list=-4:1:1 item=0 label=1)"),
+                QStringLiteral("  \"bir\""),
+                QStringLiteral("P list=-4:2:1 item=0 label=1.1"),
+                QStringLiteral("  \"bir bir\""),
+                QStringLiteral("P list=-5:3:1 item=0 label=1.1.a"),
+                QStringLiteral("  \"bir bir a\""),
+                QStringLiteral("P list=-5:3:1 item=1 label=1.1.b"),
+                QStringLiteral("  \"bir bir b\""),
+                QStringLiteral("P list=-4:1:1 item=1 label=2)"),
+                QStringLiteral("  \"iki\""),
+                QStringLiteral("P list=-4:2:1 item=0 label=2.1"),
+                QStringLiteral("  \"iki bir\""),
+                QStringLiteral("P list=-1:1:1 item=0"),
+                QStringLiteral("  \"nokta\""),
+                QStringLiteral("P list=-2:2:1 item=0"),
+                QStringLiteral("  \"halka\""),
+                QStringLiteral("P list=-3:3:1 item=0"),
+                QStringLiteral("  \"kare\""),
+                QStringLiteral("P list=-4:1:1 item=0 label=Madde 1:"),
+                QStringLiteral("  \"ilk\""),
+                QStringLiteral("P list=-4:1:1 item=1 label=Madde 2:"),
+                QStringLiteral("  \"ikinci\""),
+                QStringLiteral("P "),
+                QStringLiteral("  \"§\tnumarasız\""),
+            } },
+        // The page number shows the first page's; a shape with a picture
+        // shows the picture and keeps the shape, one without is a mark.
+        FeatureCase { "rtf-features/pages-shapes.rtf",
+            {
+                QStringLiteral("P "),
+                QStringLiteral("  \"Sayfa \""),
+                QStringLiteral("  \"1\" page-number"),
+                QStringLiteral("  \" / \""),
+                QStringLiteral("  \"1\" page-number"),
+                QStringLiteral("P "),
+                QStringLiteral("  \"\uFFFC\" image=20x20 bytes=73 shape bytes=339"),
+                QStringLiteral("P "),
+                QStringLiteral("  \"\uFFFC\" kept=şekil bytes=87"),
+                QStringLiteral("  \" kutu\""),
             } }),
     [](const auto& info) {
         std::string name = info.param.fixture;
@@ -745,8 +799,47 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfReaderHostile,
         ReaderCase { "FontTableGarbage",
             "{\\rtf1{\\fonttbl{\\f0\\fcharset99999 ;}{\\f1}\\f}\\f0 a}", QStringLiteral("a") },
         ReaderCase { "ColorTableGarbage", "{\\rtf1{\\colortbl;\\red999;;}\\cf2 a\\cf99 b}",
-            QStringLiteral("ab") }),
+            QStringLiteral("ab") },
+        ReaderCase { "LevelTextGarbage",
+            "{\\rtf1{\\*\\listtable{\\list{\\listlevel{\\leveltext\\'ff\\'09\\'00\\u-1\\'00}}"
+            "{\\listlevel\\levelnfc23{\\leveltext;}}{\\listlevel{\\leveltext}}\\listid1}}"
+            "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par\\ls1\\ilvl1 b\\par"
+            "\\ls1\\ilvl8 c}",
+            QStringLiteral("a\nb\nc") },
+        // Past a paragraph's runs a page number is its digit alone.
+        ReaderCase { "PageNumbersPastTheRuns",
+            "{\\rtf1 " + QByteArray("p\\chpgn ").repeated(12000) + "}",
+            QStringLiteral("p1").repeated(12000) }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A level's text is its characters up to the first plain ";"; an escaped
+// one is text, and so are the groups' own special characters.
+TEST(RtfReader, LevelTextsGiveTheLabel)
+{
+    const std::pair<const char*, const char*> cases[] {
+        { "\\'03\\'00\\'3b);", "1;)" },
+        { "\\'02(\\'00;)", "(1" },
+        { "\\'03\\{\\'00\\};", "{1}" },
+        { "\\'02\\'00\\u8226 ?;", "1\u2022" },
+        { "\\'01\\'00;", "1" },
+    };
+    for (const auto& [levelText, label] : cases) {
+        QTextDocument doc;
+        ASSERT_TRUE(rtf::Read("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext"
+                + QByteArray(levelText)
+                + "}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+                  "\\pard\\ls1 a\\par}",
+            doc));
+        const QTextList* list = doc.begin().textList();
+        ASSERT_NE(list, nullptr) << levelText;
+        EXPECT_EQ(list->itemText(doc.begin()), QString::fromUtf8(label)) << levelText;
+        QTextDocument back;
+        ASSERT_TRUE(rtf::Read(rtf::Write(doc), back));
+        ASSERT_NE(back.begin().textList(), nullptr) << levelText;
+        EXPECT_EQ(back.begin().textList()->itemText(back.begin()), QString::fromUtf8(label))
+            << levelText;
+    }
+}
 
 TEST(RtfReader, FamiliesLoseTheirScriptSuffix)
 {
@@ -833,6 +926,18 @@ TEST(RtfReader, PicturesInAnotherCommonFormatAreShown)
 }
 
 // Font sizes stay within what the old control could show: 1 to 1638 points.
+// Qt draws an item's number in its paragraph's character format; the
+// document's first paragraph has none of its own unless the reader gives it.
+TEST(RtfReader, AFirstListItemsNumberHasItsTextsSize)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read(QByteArrayLiteral("{\\rtf1\\pard{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody"
+                                            "\\pndec{\\pntxta .}}\\fs40 bir\\par\\fs40 iki\\par}"),
+        doc));
+    ASSERT_NE(doc.begin().textList(), nullptr);
+    EXPECT_DOUBLE_EQ(doc.begin().charFormat().fontPointSize(), 20);
+}
+
 TEST(RtfReader, FontSizesAreClamped)
 {
     const std::pair<const char*, double> cases[] = { { "{\\rtf1\\fs32767 a}", 1638 },

@@ -320,6 +320,8 @@ enum class Word : std::uint8_t {
     Lfolevel, // an override's level
     Ls,
     Ilvl,
+    LevelText, // a level's label: its length, text, and \'00-\'08 for the levels' numbers
+    PageNumber, // \chpgn
     StyleSheet,
     Style, // ch: 1 a paragraph style, 2 a character style, 0 another kind
     // Kept, or named as lost: see AddKeepingWords.
@@ -549,6 +551,8 @@ const WordTable& Words()
             { "lfolevel", { Word::Lfolevel } },
             { "ls", { Word::Ls } },
             { "ilvl", { Word::Ilvl } },
+            { "leveltext", { Word::LevelText } },
+            { "chpgn", { Word::PageNumber } },
             { "stylesheet", { Word::StyleSheet } },
             { "pnstart", { Word::PnStart } },
             { "pnlvl", { Word::PnLevel } },
@@ -853,6 +857,8 @@ private:
         }
         if (m_state.dest == Dest::FontTable)
             FinishFontName();
+        if (m_depth == m_levelTextDepth)
+            m_levelTextDepth = -1;
         if (m_state.dest == Dest::Picture && m_depth == m_pictureDepth)
             FinishPicture();
         if (m_state.dest == Dest::StyleSheet && m_depth == m_styleSheetDepth + 1)
@@ -1025,8 +1031,13 @@ private:
             m_state.dest = m_state.resume; // the Unicode branch of \upr
             return;
         }
-        if (m_state.dest == Dest::Skip)
+        if (m_state.dest == Dest::Skip) {
+            // A kept shape's picture is read, to be drawn.
+            if (known != nullptr && known->word == Word::Pict && m_kept.depth > 0
+                && m_kept.what == Keeping::Shape)
+                DestinationWord(*known);
             return;
+        }
         if (m_state.dest == Dest::Numbering) {
             if (known != nullptr)
                 NumberingWord(*known, param);
@@ -1084,6 +1095,25 @@ private:
         case Word::LevelNfc:
             if (level != nullptr)
                 level->style = StyleForNumberFormat(param);
+            break;
+        case Word::LevelText:
+            if (level != nullptr) {
+                level->text.clear();
+                m_levelTextDepth = m_depth;
+            }
+            break;
+        case Word::F:
+            if (level != nullptr)
+                level->font = param;
+            break;
+        case Word::U:
+            UnicodeChar(param);
+            break;
+        case Word::Char:
+            AppendChar(known.ch);
+            break;
+        case Word::Tab:
+            AppendChar(u'\t');
             break;
         case Word::LevelStartAt:
             if (level != nullptr)
@@ -1151,7 +1181,80 @@ private:
         Numbering numbering { levels[at].style, levels[at].start, ilvl + 1 };
         if (o.starts[at] >= 0)
             numbering.start = o.starts[at];
-        return ListFor(numbering);
+        const Label label = LabelOf(levels[at].text, levels[at].style, levels[at].font, int(at));
+        if (label.bullet != 0)
+            numbering.style = label.bullet;
+        return ListFor(numbering, label);
+    }
+
+    // What a level of Word's shows around its number, from its \leveltext:
+    // the text before it (the numbers of the levels above included, as
+    // \'00-\'08) and after it; or, for a bullet, which of Qt's it is.
+    struct Label {
+        int bullet = 0; // a bullet's QTextListFormat::Style
+        QString prefix;
+        QString suffix = QStringLiteral(".");
+    };
+    Label LabelOf(const QString& levelText, int style, int font, int current) const
+    {
+        Label label;
+        if (levelText.isEmpty())
+            return label;
+        const QString text = levelText.mid(1, levelText.front().unicode());
+        const auto isNumber = [](QChar c) { return c.unicode() < kListLevels; };
+        if (style == QTextListFormat::ListDisc) {
+            const auto shown = std::find_if_not(text.begin(), text.end(), isNumber);
+            label.bullet = BulletStyle(shown == text.end() ? QChar(0x2022) : *shown, font);
+            return label;
+        }
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (isNumber(text[i]) && (at < 0 || text[at].unicode() != current))
+                at = i;
+        }
+        if (at < 0)
+            return label;
+        label.prefix = text.left(at);
+        label.suffix = text.mid(at + 1);
+        label.suffix.removeIf(isNumber);
+        return label;
+    }
+
+    // Word draws a level's own character; Qt has three bullets to draw.
+    int BulletStyle(QChar shown, int font) const
+    {
+        const auto entry = m_fonts.find(font);
+        const bool wingdings = entry != m_fonts.end()
+            && entry->second.name.startsWith(QLatin1String("Wingdings"), Qt::CaseInsensitive);
+        // Symbol fonts' characters may come in the private area.
+        char16_t c = shown.unicode();
+        if (c >= 0xF020 && c <= 0xF0FF)
+            c -= 0xF000;
+        if (wingdings)
+            return c == 0xA7 || c == u'n' || c == u'o' || c == u'q' || c == 0xA8
+                ? QTextListFormat::ListSquare
+                : QTextListFormat::ListDisc;
+        if (c == u'o' || c == 0x25E6 || c == 0x25CB)
+            return QTextListFormat::ListCircle;
+        if (c == 0x25AA || c == 0x25A0 || c == 0x25A1 || c == 0x25AB)
+            return QTextListFormat::ListSquare;
+        return QTextListFormat::ListDisc;
+    }
+
+    // The character a \leveltext being read has, past its group's syntax.
+    bool LevelTextChar(char16_t ch)
+    {
+        if (m_state.dest != Dest::Lists || m_levelTextDepth < 0 || m_depth < m_levelTextDepth)
+            return false;
+        // What is no text is left out of it.
+        if (ch >= 0x20 && !IsText(ch))
+            return true;
+        if (m_listContext == ListContext::Definition && !m_listDefinitions.back().levels.empty()) {
+            QString& text = m_listDefinitions.back().levels.back().text;
+            if (text.size() < 256)
+                text.append(QChar(ch));
+        }
+        return true;
     }
 
     void StyleSheetWord(const WordInfo& known, bool on, int param)
@@ -1334,7 +1437,11 @@ private:
                 m_picture.open = m_state.open;
                 m_picture.made = m_made;
             }
-            m_state.dest = m_state.dest == Dest::Text ? Dest::Picture : Dest::Skip;
+            // A shape kept whole shows its first picture (\sp pib, \shppict).
+            m_pictureInShape = m_kept.depth > 0 && m_kept.what == Keeping::Shape
+                && m_state.dest == Dest::Skip && m_shapePicture.name().isEmpty();
+            m_state.dest
+                = m_state.dest == Dest::Text || m_pictureInShape ? Dest::Picture : Dest::Skip;
             m_pictureDepth = m_depth;
             break;
         case Word::Field:
@@ -1389,6 +1496,9 @@ private:
             break;
         case Word::Page:
             PageBreak();
+            break;
+        case Word::PageNumber:
+            PageNumber();
             break;
         case Word::Uc:
             m_state.uc = std::clamp(param, 0, 16);
@@ -1563,7 +1673,11 @@ private:
         const int made = Interned(m_tabSetIndex, m_tabSets, kMaxTabSets, key, [&] {
             TabSet with { key, m_tabSets[static_cast<std::size_t>(set)].tabs };
             const QChar delimiter = kind == QTextOption::DelimiterTab ? QLatin1Char('.') : QChar();
-            with.tabs.append(QTextOption::Tab(TwipsToPixels(at), kind, delimiter));
+            // Qt takes the first stop past the text: stops go in order.
+            const qreal position = TwipsToPixels(at);
+            const auto after = std::find_if(with.tabs.begin(), with.tabs.end(),
+                [&](const QTextOption::Tab& tab) { return tab.position > position; });
+            with.tabs.insert(after, QTextOption::Tab(position, kind, delimiter));
             return with;
         });
         return made < 0 ? set : made;
@@ -1588,14 +1702,28 @@ private:
 
     // The list kind an old-style numbering stands for, as an index into
     // m_lists; 0 when it is no list shown here.
-    int ListFor(Numbering numbering)
+    int ListFor(Numbering numbering) { return ListFor(numbering, Label {}); }
+    int ListFor(Numbering numbering, Label label)
     {
         if (numbering.style == 0)
             return 0;
-        // Bullets have no number to start from.
-        if (numbering.style == QTextListFormat::ListDisc)
+        // Bullets have no number to start from, nor text around it.
+        if (numbering.style >= QTextListFormat::ListSquare
+            && numbering.style <= QTextListFormat::ListDisc) {
             numbering.start = 1;
-        const std::array<int, 3> key { numbering.style, numbering.start, numbering.level };
+            label = Label {};
+        }
+        // The numbers of the levels above are known once the list starts.
+        const bool above = std::any_of(label.prefix.begin(), label.prefix.end(),
+            [](QChar c) { return c.unicode() < kListLevels; });
+        const auto affix = m_labelIndex.emplace(
+            std::pair { label.prefix, label.suffix }, int(m_labelIndex.size()));
+        if (affix.second && m_labelIndex.size() > kMaxListKinds) {
+            m_labelIndex.erase(affix.first);
+            return 0;
+        }
+        const std::array<int, 4> key { numbering.style, numbering.start, numbering.level,
+            affix.first->second };
         const int kind = Interned(m_listIndex, m_lists, kMaxListKinds, key, [&] {
             QTextListFormat format;
             format.setStyle(static_cast<QTextListFormat::Style>(numbering.style));
@@ -1603,9 +1731,46 @@ private:
             if (numbering.start != 1)
                 format.setProperty(kListStart, numbering.start);
             format.setIndent(numbering.level);
+            if (!above && !label.prefix.isEmpty())
+                format.setNumberPrefix(label.prefix);
+            // Qt puts "." after a number when the format names no suffix.
+            if (label.suffix != QLatin1String("."))
+                format.setNumberSuffix(label.suffix);
             return format;
         });
+        if (kind > 0 && above)
+            m_prefixPatterns.emplace(kind, label.prefix);
         return std::max(kind, 0);
+    }
+
+    // A level's text before its number, the numbers of the levels above
+    // (\'00-\'08) as the items above this list show them now.
+    QString NumbersAbove(const QString& pattern, int ls) const
+    {
+        QString prefix;
+        for (const QChar c : pattern) {
+            if (c.unicode() >= kListLevels) {
+                prefix.append(c);
+                continue;
+            }
+            const auto above = m_wordLists.find({ ls, int(c.unicode()) });
+            const QTextList* list
+                = above != m_wordLists.end() ? above->second.list.data() : nullptr;
+            if (list == nullptr || list->count() == 0) {
+                prefix.append(QLatin1Char('1'));
+                continue;
+            }
+            const QTextListFormat format = list->format();
+            const QString suffix = format.hasProperty(QTextFormat::ListNumberSuffix)
+                ? format.numberSuffix()
+                : QStringLiteral(".");
+            QString number = list->itemText(list->item(list->count() - 1));
+            if (number.startsWith(format.numberPrefix()) && number.endsWith(suffix))
+                number = number.mid(format.numberPrefix().size(),
+                    number.size() - format.numberPrefix().size() - suffix.size());
+            prefix.append(number);
+        }
+        return prefix;
     }
 
     // The paragraph just ended joins its list and loses the number or bullet
@@ -1646,8 +1811,21 @@ private:
         if (continues) {
             list->add(block);
         } else {
-            list = m_cursor.createList(m_lists[static_cast<std::size_t>(kind)]);
+            QTextListFormat format = m_lists[static_cast<std::size_t>(kind)];
+            // "2.1.": Word's number of a level below says those above it.
+            const auto pattern = m_prefixPatterns.find(kind);
+            if (pattern != m_prefixPatterns.end())
+                format.setNumberPrefix(NumbersAbove(pattern->second, ls));
+            list = m_cursor.createList(format);
             ++m_listsMade;
+        }
+        // Qt draws the number in the paragraph's own character format: the
+        // first paragraph has none but the document's.
+        if (!block.charFormat().hasProperty(QTextFormat::FontPointSize)
+            && block.begin() != block.end()) {
+            QTextCharFormat first = block.begin().fragment().charFormat();
+            if (first.objectType() == QTextFormat::NoObject && !first.isAnchor())
+                QTextCursor(block).setBlockCharFormat(first);
         }
         if (ls > 0)
             m_wordLists[{ ls, level }] = { list, kind, m_place };
@@ -1711,6 +1889,9 @@ private:
             m_state.dest = Dest::Text;
             Placeholder(QByteArray(picture.open, m_p - picture.open), Kept::Picture);
         };
+        const bool inShape = std::exchange(m_pictureInShape, false);
+        if (inShape && (picture.kind == 0 || picture.data.isEmpty()))
+            return;
         if (picture.kind == 0 || picture.data.isEmpty())
             return keep();
         QBuffer buffer(&picture.data);
@@ -1723,7 +1904,7 @@ private:
             size = QImageReader(&buffer, kind).size();
         if (!size.isValid() || size.isEmpty()
             || qint64(size.width()) * size.height() > kMaxPicturePixels)
-            return keep();
+            return inShape ? void() : keep();
         QTextDocument& doc = *m_cursor.document();
         // Named by content: the same picture twice is one resource.
         const QString name = QStringLiteral("yazmira-picture:")
@@ -1737,6 +1918,11 @@ private:
         format.setWidth(width * picture.scaleX / 100);
         format.setHeight(height * picture.scaleY / 100);
         format.setProperty(kPictureData, picture.data);
+        // The shape's picture is drawn where the shape is kept, once it ends.
+        if (inShape) {
+            m_shapePicture = format;
+            return;
+        }
         m_state.dest = Dest::Text;
         BeginText();
         FlushRun();
@@ -1815,14 +2001,20 @@ private:
                 row->gap = std::clamp(param, 0, kMaxTwips);
             break;
         case Word::Cell:
-            if (m_state.dest == Dest::Text)
+            // A group that ends a cell or row is no mark to keep: written
+            // back, it would end another.
+            if (m_state.dest == Dest::Text) {
                 EndCell(known.ch != 0);
-            else
+                Reaches();
+            } else {
                 AppendChar(u'\t');
+            }
             break;
         case Word::Row:
-            if (m_state.dest == Dest::Text)
+            if (m_state.dest == Dest::Text) {
                 EndRow(known.ch != 0);
+                Reaches();
+            }
             if (table.byRow)
                 table = TableProps {};
             break;
@@ -2226,8 +2418,16 @@ private:
         case Dest::Picture:
             PictureBytes(bytes, size);
             return;
-        case Dest::Numbering:
         case Dest::Lists:
+            for (qsizetype i = 0; i < size; ++i) {
+                // A level's text ends at its first plain ";" (\'3b is one in it).
+                if (bytes[i] == ';' && m_levelTextDepth >= 0 && m_depth >= m_levelTextDepth)
+                    m_levelTextDepth = -1;
+                else
+                    HexByte(bytes[i]);
+            }
+            return;
+        case Dest::Numbering:
         case Dest::StyleSheet:
             return;
         case Dest::Text:
@@ -2243,11 +2443,17 @@ private:
         if (ConsumeFallback())
             return;
         switch (m_state.dest) {
+        case Dest::Lists: {
+            const auto b = static_cast<unsigned char>(byte);
+            const CodePageDecoder& decoder = Decoder();
+            LevelTextChar(
+                b < 0x80 || !decoder.singleByte() ? char16_t(b) : decoder.Map(b).unicode());
+            return;
+        }
         case Dest::Skip:
         case Dest::ColorTable:
         case Dest::Picture:
         case Dest::Numbering:
-        case Dest::Lists:
         case Dest::StyleSheet:
             return;
         case Dest::FontTable:
@@ -2282,6 +2488,8 @@ private:
 
     void AppendChar(char16_t ch)
     {
+        if (LevelTextChar(ch))
+            return;
         if (m_state.dest == Dest::FieldCode && m_fieldCode.size() < kMaxFieldCode)
             m_fieldCode.append(QChar(ch));
         if (m_state.dest != Dest::Text)
@@ -2658,6 +2866,7 @@ private:
         // Nothing in it shows, not even a \ud branch.
         m_state.resume = Dest::Skip;
         m_kept = { m_state.open, m_depth, what, m_made };
+        m_shapePicture = QTextImageFormat();
     }
 
     // `group` has just closed; m_p is past its "}".
@@ -2704,8 +2913,54 @@ private:
             : what == Keeping::Annotation || what == Keeping::AnnotationMark ? Kept::Annotation
             : what == Keeping::Object                                        ? Kept::Object
                                                                              : Kept::Shape;
+        QTextImageFormat picture = std::exchange(m_shapePicture, QTextImageFormat());
+        if (kind == Kept::Shape && !picture.name().isEmpty()) {
+            // Drawn as its picture; written back as the shape it was read as.
+            picture.setProperty(kKeptKind, static_cast<int>(kind));
+            picture.setProperty(kKeptKey, static_cast<int>(qHash(bytes)));
+            picture.setProperty(kKeptContent, std::move(bytes));
+            if (InsertPicture(picture))
+                m_lastKept = { group.open, m_state.open, m_made, what };
+            return;
+        }
         if (Placeholder(std::move(bytes), kind))
             m_lastKept = { group.open, m_state.open, m_made, what };
+    }
+
+    bool InsertPicture(const QTextImageFormat& format)
+    {
+        BeginText();
+        FlushRun();
+        if (m_placeholders >= kMaxPlaceholders || m_runsInBlock >= kMaxRunsPerParagraph) {
+            Lose(Loss::Shapes);
+            return false;
+        }
+        m_cursor.insertImage(format);
+        ++m_runsInBlock;
+        ++m_placeholders;
+        ++m_made;
+        return true;
+    }
+
+    // \chpgn: the page's number, shown as the first page's; written back as
+    // the word while it still reads so.
+    void PageNumber()
+    {
+        if (m_state.dest != Dest::Text)
+            return;
+        // Past a paragraph's runs it is the number alone, the word lost.
+        if (m_runsInBlock >= kMaxRunsPerParagraph) {
+            AppendChar(u'1');
+            Lose(Loss::FieldCodes);
+            return;
+        }
+        BeginText();
+        FlushRun();
+        QTextCharFormat format = Format(m_state.chars);
+        format.setProperty(kPageNumber, true);
+        m_cursor.insertText(QStringLiteral("1"), format);
+        ++m_runsInBlock;
+        ++m_made;
     }
 
     // Puts a kept group's character in the text; false, the group lost,
@@ -2826,10 +3081,15 @@ private:
     };
     Picture m_picture;
     int m_pictureDepth = 0;
+    bool m_pictureInShape = false; // the picture being read is a kept shape's
+    QTextImageFormat m_shapePicture; // the kept shape's picture, once read
     Numbering m_numbering;
     int m_numberingDepth = 0;
     std::vector<QTextListFormat> m_lists { QTextListFormat() };
-    std::map<std::array<int, 3>, int> m_listIndex;
+    std::map<std::array<int, 4>, int> m_listIndex;
+    std::map<std::pair<QString, QString>, int> m_labelIndex; // a level's prefix and suffix
+    std::map<int, QString> m_prefixPatterns; // by list kind: a prefix naming levels above
+    int m_levelTextDepth = -1; // the \leveltext group being read
     QPointer<QTextList> m_list; // the list of the last list item
     struct WordList {
         QPointer<QTextList> list;
@@ -2840,6 +3100,8 @@ private:
     struct ListLevel {
         int style = QTextListFormat::ListDecimal; // 0: no number
         int start = 1;
+        QString text; // \leveltext: its length, then its characters
+        int font = -1;
     };
     struct ListDefinition {
         std::vector<ListLevel> levels;

@@ -53,6 +53,11 @@ inline constexpr int kTablePieceRows = 128;
 // and the paragraph between the two is not the document's.
 inline constexpr int kContinuesTable = QTextFormat::UserProperty + 16;
 
+// On a picture: a kept group's properties (kKeptContent, kKeptKind, kKeptKey)
+// when it is a shape's, drawn as the picture and written back as the shape.
+// On a run of text: the page number (\chpgn) it shows.
+inline constexpr int kPageNumber = QTextFormat::UserProperty + 16;
+
 enum class Kept { Footnote, Annotation, Object, Shape, Picture };
 // The short name a kept group is shown by: "dipnot", "açıklama", "nesne",
 // "şekil", "resim".

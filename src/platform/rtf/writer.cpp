@@ -388,10 +388,18 @@ private:
                 link = kind.link;
             }
             if (kind.picture) {
-                for (int i = 0; i < fragment.length(); ++i)
-                    WritePicture(out, fragment.charFormat().toImageFormat());
+                // A shape drawn as its picture goes back as the shape.
+                const QByteArray shape = fragment.charFormat().property(kKeptContent).toByteArray();
+                for (int i = 0; i < fragment.length(); ++i) {
+                    if (shape.isEmpty())
+                        WritePicture(out, fragment.charFormat().toImageFormat());
+                    else if (afterKept)
+                        out.append('{').append(shape).append('}');
+                    else
+                        out.append(shape);
+                    afterKept = !shape.isEmpty();
+                }
                 wroteText = true;
-                afterKept = false;
                 continue;
             }
             // Formats that differ only in what is not written write nothing new.
@@ -424,7 +432,15 @@ private:
                 }
                 continue;
             }
-            AppendEscaped(out, fragment.text());
+            const QString text = fragment.text();
+            // The page number is the word again while it reads as it was read.
+            if (fragment.charFormat().hasProperty(kPageNumber)
+                && text.count(QLatin1Char('1')) == text.size()) {
+                for (qsizetype i = 0; i < text.size(); ++i)
+                    out.append("\\chpgn ");
+                continue;
+            }
+            AppendEscaped(out, text);
         }
         SwitchLink(out, link, QString());
         if (!wroteText && m_lastStyle.isEmpty())
@@ -452,7 +468,10 @@ private:
         } else {
             // Qt numbers every list from 1; the file's own start is kept.
             const int start = format.intProperty(kListStart);
-            AppendEscaped(out, ItemText(style, list.itemNumber(block) + (start > 0 ? start : 1)));
+            AppendEscaped(out,
+                format.numberPrefix()
+                    + ItemText(style, list.itemNumber(block) + (start > 0 ? start : 1))
+                    + SuffixOf(format));
         }
         out.append(bullet ? "\\tab}{\\*\\pn\\" : "\\tab}{\\*\\pn\\pnlvlbody\\")
             .append(codes.pnWord);
@@ -460,7 +479,19 @@ private:
             AppendWord(out, "\\pnlvl", level);
         if (!bullet && format.hasProperty(kListStart))
             AppendWord(out, "\\pnstart", format.intProperty(kListStart));
-        out.append(bullet ? "\\pnindent0{\\pntxtb\\'95}}" : "\\pnindent0{\\pntxta .}}");
+        if (bullet) {
+            out.append("\\pnindent0{\\pntxtb\\'95}}");
+        } else {
+            out.append("\\pnindent0");
+            if (!format.numberPrefix().isEmpty()) {
+                out.append("{\\pntxtb ");
+                AppendEscaped(out, format.numberPrefix());
+                out.append('}');
+            }
+            out.append("{\\pntxta ");
+            AppendEscaped(out, SuffixOf(format));
+            out.append("}}");
+        }
         auto [number, added] = m_listNumbers.try_emplace(&list, int(m_listNumbers.size()) + 1);
         if (added)
             m_listFormats.push_back(format);
@@ -500,11 +531,29 @@ private:
                 AppendWord(out, "\\leveljc0\\levelfollow0\\levelstartat",
                     level == levels - 1 && !bullet && format.hasProperty(kListStart) ? start : 1);
                 if (bullet) {
-                    out.append("{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}");
+                    // The bullet Qt draws, which the reader takes back for it.
+                    out.append(format.style() == QTextListFormat::ListCircle
+                            ? "{\\leveltext\\'01\\u9702 ?;}"
+                            : format.style() == QTextListFormat::ListSquare
+                            ? "{\\leveltext\\'01\\u9642 ?;}"
+                            : "{\\leveltext\\'01\\u8226 ?;}");
+                    out.append("{\\levelnumbers;}");
                 } else {
-                    out.append("{\\leveltext\\'02\\'");
+                    // The list's own level says the text around its number.
+                    const bool own = level == levels - 1;
+                    const QString prefix = own ? format.numberPrefix().left(100) : QString();
+                    const QString suffix = own ? SuffixOf(format).left(100) : QStringLiteral(".");
+                    out.append("{\\leveltext\\'");
+                    const int length = int(prefix.size() + 1 + suffix.size());
+                    out.append(kHex[length >> 4]).append(kHex[length & 0xF]);
+                    AppendLevelText(out, prefix);
+                    out.append("\\'");
                     out.append(kHex[level >> 4]).append(kHex[level & 0xF]);
-                    out.append(".;}{\\levelnumbers\\'01;}");
+                    AppendLevelText(out, suffix);
+                    out.append(";}{\\levelnumbers\\'");
+                    out.append(kHex[(prefix.size() + 1) >> 4])
+                        .append(kHex[(prefix.size() + 1) & 0xF]);
+                    out.append(";}");
                 }
                 AppendWord(out, "\\fi-360\\li", 360 * (level + 2));
                 out.append('}');
@@ -521,7 +570,22 @@ private:
         out.append("}\r\n");
     }
 
-    // An item's number as the list shows it: "3.", "c.", "iii.".
+    // Text in a \\leveltext, which a plain ";" would end.
+    static void AppendLevelText(QByteArray& out, const QString& text)
+    {
+        QByteArray escaped;
+        AppendEscaped(escaped, text);
+        out.append(escaped.replace(";", "\\'3b"));
+    }
+
+    // What Qt puts after an item's number: "." unless the format says.
+    static QString SuffixOf(const QTextListFormat& format)
+    {
+        return format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix()
+                                                                 : QStringLiteral(".");
+    }
+
+    // An item's number as the list shows it: "3", "c", "iii".
     static QString ItemText(QTextListFormat::Style style, int number)
     {
         QString text;
@@ -549,7 +613,7 @@ private:
         }
         if (style == QTextListFormat::ListUpperAlpha || style == QTextListFormat::ListUpperRoman)
             text = text.toUpper();
-        return text + QLatin1Char('.');
+        return text;
     }
 
     // A picture as Word writes one, in a group that a reader without
