@@ -56,7 +56,7 @@ inline constexpr int kContinuesTable = QTextFormat::UserProperty + 16;
 // On a picture: a kept group's properties (kKeptContent, kKeptKind, kKeptKey)
 // when it is a shape's, drawn as the picture and written back as the shape.
 // On a run of text: the page number (\chpgn) it shows.
-inline constexpr int kPageNumber = QTextFormat::UserProperty + 16;
+inline constexpr int kPageNumber = QTextFormat::UserProperty + 17;
 
 enum class Kept { Footnote, Annotation, Object, Shape, Picture };
 // The short name a kept group is shown by: "dipnot", "açıklama", "nesne",
