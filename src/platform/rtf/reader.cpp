@@ -916,7 +916,11 @@ private:
             const WordInfo* const known = length > kMaxWord ? nullptr
                 : packed                                    ? m_words.Find(word, head)
                                                             : m_words.Find(word, m_end);
-            if ((known == nullptr || SetsOnly(known->word)) && m_state.dest == Dest::Text
+            // Where stretches are not met again, reading them word by word is
+            // less work.
+            if (m_replayPause > 0)
+                --m_replayPause;
+            else if ((known == nullptr || SetsOnly(known->word)) && m_state.dest == Dest::Text
                 && !m_ignorable && m_skipChars == 0 && m_hexBytes.isEmpty() && Replay(start - 1))
                 return;
             // Most words of other writers' files are ones nothing here needs:
@@ -965,7 +969,7 @@ private:
     static constexpr std::ptrdiff_t kMaxStretch = 1024;
     static constexpr std::size_t kMaxStretchWords = 64;
     static constexpr int kMaxStretchMisses = 32; // in a row, before a pause
-    static constexpr int kStretchPause = 1024; // stretches
+    static constexpr int kStretchPause = 4096; // words
 
     // Words whose only effect in the text is on the properties of the group,
     // so that reading them again from the same bytes does the same.
@@ -1018,19 +1022,17 @@ private:
         }
     }
 
+    // Whether `bytes` may hold a line end: a byte below a space.
     static bool HasLineEnd(const std::array<char, kStretchKey>& bytes)
     {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
+        std::uint64_t below = 0;
         for (std::size_t at = 0; at < bytes.size(); at += 8) {
             std::uint64_t word;
             std::memcpy(&word, bytes.data() + at, 8);
-            for (const std::uint64_t end : { kOnes * '\r', kOnes * '\n' }) {
-                const std::uint64_t same = word ^ end; // a zero byte where it is
-                if (((same - kOnes) & ~same & kHighBits) != 0)
-                    return true;
-            }
+            below |= (word - kSpaces) & ~word;
         }
-        return false;
+        return (below & kHighBits) != 0;
     }
 
     // What ControlWord does with a word of a stretch: the state it leaves
@@ -1040,16 +1042,14 @@ private:
         const WordInfo& known = *word.known;
         const bool on = !word.hasParam || word.param != 0;
         switch (known.word) {
+        case Word::F:
+            m_state.chars.font = word.param; // in the text, as HeaderWord has it
+            break;
         case Word::NotKept:
         case Word::Hidden:
-            KeepingWord(known, on);
-            break;
-        case Word::F:
-            HeaderWord(known, word.param);
-            break;
         case Word::Intbl:
         case Word::Itap:
-            TableWord(known, on, word.param);
+            ControlWord(word.known, word.hasParam, word.param);
             break;
         default:
             if (!ParagraphWord(known, on, word.param))
@@ -1099,11 +1099,6 @@ private:
     // with nothing pending; false when no such word is there.
     bool Replay(const char* start)
     {
-        // Where stretches are not met again, reading them word by word is less work.
-        if (m_replayPause > 0) {
-            --m_replayPause;
-            return false;
-        }
         if (++m_replayMisses > kMaxStretchMisses) {
             m_replayMisses = 0;
             m_replayPause = kStretchPause;
@@ -1116,11 +1111,19 @@ private:
         std::memcpy(head.data(), start, kStretchKey);
         if (HasLineEnd(head)) {
             std::size_t taken = 0;
-            for (const char* p = start; taken < kStretchKey; ++p) {
-                if (p == m_end || p - start >= kMaxStretch)
+            for (const char* p = start; taken < kStretchKey;) {
+                // Up to the next line end at once.
+                const std::size_t room = std::min<std::size_t>(
+                    kStretchKey - taken, static_cast<std::size_t>(m_end - p));
+                const char* const cut
+                    = std::find_if(p, p + room, [](char c) { return c == '\r' || c == '\n'; });
+                std::memcpy(head.data() + taken, p, static_cast<std::size_t>(cut - p));
+                taken += static_cast<std::size_t>(cut - p);
+                p = cut;
+                while (p < m_end && (*p == '\r' || *p == '\n'))
+                    ++p;
+                if (taken < kStretchKey && (p == m_end || p - start >= kMaxStretch))
                     return false;
-                if (*p != '\r' && *p != '\n')
-                    head[taken++] = *p;
             }
         }
         std::uint64_t key = 0;
@@ -2707,8 +2710,11 @@ private:
     void SetParagraph(const ParaProps& props)
     {
         const bool breakBefore = props.breakBefore || std::exchange(m_breakNext, false);
-        const bool made = m_madeBlock.isValid() && m_cursor.block() == m_madeBlock;
-        m_madeBlock = QTextBlock();
+        // Still in the paragraph InsertBlock made: no paragraph was added and
+        // the cursor has not left for a cell, or past a table.
+        const bool made = std::exchange(m_madeAt.valid, false) && m_madeAt.place == m_place
+            && m_cursor.document()->blockCount() == m_madeAt.blocks
+            && m_cursor.position() >= m_madeAt.start;
         if (props == ParaProps {} && !breakBefore) {
             if (made)
                 m_cursor.setBlockFormat(QTextBlockFormat());
@@ -2737,7 +2743,7 @@ private:
             = m_repeats && !m_lastPlain && m_tables.empty() && m_state.table.Level() == 0;
         m_cursor.insertBlock(
             predicted ? m_lastFormatSet : QTextBlockFormat(), Format(m_state.chars));
-        m_madeBlock = predicted ? m_cursor.block() : QTextBlock();
+        m_madeAt = { predicted, m_cursor.position(), m_cursor.document()->blockCount(), m_place };
         m_madeFormat = predicted ? m_lastFormatSet : QTextBlockFormat();
     }
 
@@ -3050,7 +3056,13 @@ private:
     QTextBlockFormat m_lastFormatSet;
     bool m_lastPlain = true;
     bool m_repeats = false;
-    QTextBlock m_madeBlock; // made by InsertBlock with m_madeFormat, not yet ended
+    // The paragraph InsertBlock made with m_madeFormat, not yet ended.
+    struct MadeBlock {
+        bool valid = false;
+        int start = 0;
+        int blocks = 0; // the document's then
+        int place = 0;
+    } m_madeAt;
     QTextBlockFormat m_madeFormat;
     bool m_breakNext = false; // a page break came before the next paragraph
     QTextOption::TabType m_tabKind = QTextOption::LeftTab;
