@@ -1064,6 +1064,10 @@ private:
     {
         const char* s = bytes.data();
         const char* const end = s + bytes.size();
+        if (m_end - p >= std::ptrdiff_t(bytes.size()) && std::memcmp(s, p, bytes.size()) == 0) {
+            s = end;
+            p += bytes.size();
+        }
         while (s < end) {
             while (end - s >= 8 && m_end - p >= 8) {
                 std::uint64_t want;
@@ -1088,9 +1092,10 @@ private:
                 return nullptr;
             }
         }
-        // Its last word must end where it ended before.
+        // Its last word must end where it ended before: a space after it would
+        // be its delimiter.
         const char last = end[-1];
-        if (last != ' ' && p < m_end && (IsLetter(*p) || IsDigit(*p) || *p == '-'))
+        if (last != ' ' && p < m_end && (IsLetter(*p) || IsDigit(*p) || *p == '-' || *p == ' '))
             return nullptr;
         return p;
     }
@@ -2710,11 +2715,8 @@ private:
     void SetParagraph(const ParaProps& props)
     {
         const bool breakBefore = props.breakBefore || std::exchange(m_breakNext, false);
-        // Still in the paragraph InsertBlock made: no paragraph was added and
-        // the cursor has not left for a cell, or past a table.
-        const bool made = std::exchange(m_madeAt.valid, false) && m_madeAt.place == m_place
-            && m_cursor.document()->blockCount() == m_madeAt.blocks
-            && m_cursor.position() >= m_madeAt.start;
+        const bool made = InMadeBlock() && m_madeAt.predicted;
+        m_madeAt.valid = false;
         if (props == ParaProps {} && !breakBefore) {
             if (made)
                 m_cursor.setBlockFormat(QTextBlockFormat());
@@ -2734,6 +2736,16 @@ private:
         m_lastFormatSet = m_paraFormat;
     }
 
+    // Whether the cursor is still in the paragraph InsertBlock made: no
+    // paragraph was added and the cursor has not left for a cell, or past a
+    // table.
+    bool InMadeBlock() const
+    {
+        return m_madeAt.valid && m_madeAt.place == m_place
+            && m_cursor.document()->blockCount() == m_madeAt.blocks
+            && m_cursor.position() >= m_madeAt.start;
+    }
+
     // Word restates the same paragraph format paragraph after paragraph: once
     // two in a row have it, a paragraph of the body is made with it, and
     // setting it again when the paragraph ends is left out.
@@ -2743,7 +2755,8 @@ private:
             = m_repeats && !m_lastPlain && m_tables.empty() && m_state.table.Level() == 0;
         m_cursor.insertBlock(
             predicted ? m_lastFormatSet : QTextBlockFormat(), Format(m_state.chars));
-        m_madeAt = { predicted, m_cursor.position(), m_cursor.document()->blockCount(), m_place };
+        m_madeAt
+            = { true, predicted, m_cursor.position(), m_cursor.document()->blockCount(), m_place };
         m_madeFormat = predicted ? m_lastFormatSet : QTextBlockFormat();
     }
 
@@ -2794,7 +2807,8 @@ private:
         if (m_pendingBreak) {
             InsertBlock();
             m_runsInBlock = 0;
-        } else if (m_cursor.block().length() == 1)
+        } else if (InMadeBlock() ? m_cursor.position() == m_madeAt.start
+                                 : m_cursor.block().length() == 1)
             m_cursor.setBlockCharFormat(Format(m_state.chars));
         FinishParagraph();
         m_pendingBreak = false;
@@ -3059,6 +3073,7 @@ private:
     // The paragraph InsertBlock made with m_madeFormat, not yet ended.
     struct MadeBlock {
         bool valid = false;
+        bool predicted = false;
         int start = 0;
         int blocks = 0; // the document's then
         int place = 0;
