@@ -59,35 +59,85 @@ void BuildDocument(QTextDocument& doc)
     }
 }
 
-// RTF as Word writes it: a \\par per line, each paragraph restating some 30
-// properties after \\pard\\plain, each run in a group of its own with
-// bidirectional font settings and revision marks, fonts switching often,
-// Turkish letters as \\'xx escapes.
+// RTF as Word writes it: a header of theme fonts, styles and revision
+// tables; a \\par per line, each paragraph restating some 30 properties
+// after \\pard\\plain, each run in a group of its own with bidirectional font
+// settings and revision marks (a run in another font also names its
+// high-ANSI and East Asian fonts), the paragraph's \\par inside its last run,
+// lines wrapped near 200 columns with CR LF, fonts switching often, Turkish
+// letters as \\'xx escapes.
 QByteArray OtherWriterRtf()
 {
-    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1254\\deff0{\\fonttbl";
+    QByteArray rtf
+        = "{\\rtf1\\adeflang1025\\ansi\\ansicpg1254\\uc1\\adeff31507\\deff0\\stshfdbch31505"
+          "\\stshfloch31506\\stshfhich31506\\stshfbi31507\\deflang1055\\deflangfe1055"
+          "\\themelang1055\\themelangfe0\\themelangcs0{\\fonttbl";
     const char* fonts[]
         = { "Times New Roman", "Arial", "Courier New", "Tahoma", "Verdana", "Georgia" };
     for (int f = 0; f < 6; ++f)
-        rtf += "{\\f" + QByteArray::number(f) + "\\fnil\\fcharset162 " + fonts[f] + ";}";
-    rtf += "}{\\colortbl;\\red0\\green0\\blue0;\\red200\\green30\\blue30;}\n";
+        rtf += "{\\f" + QByteArray::number(f)
+            + "\\fbidi \\froman\\fcharset162\\fprq2{\\*\\panose 02020603050405020304}" + fonts[f]
+            + ";}\r\n";
+    for (const char* theme :
+        { "flomajor\\f31500", "fdbmajor\\f31501", "fhimajor\\f31502", "fbimajor\\f31503",
+            "flominor\\f31504", "fdbminor\\f31505", "fhiminor\\f31506", "fbiminor\\f31507" })
+        rtf += QByteArray("{\\") + theme
+            + "\\fbidi \\fswiss\\fcharset162\\fprq2{\\*\\panose 020f0502020204030204}Calibri;}\r\n";
+    rtf += "}{\\colortbl;\\red0\\green0\\blue0;\\red200\\green30\\blue30;}\r\n"
+           "{\\*\\defchp \\fs22\\loch\\af31506\\hich\\af31506\\dbch\\af31505 }{\\*\\defpap \\ql "
+           "\\li0\\ri0\\sa160\\sl259\\slmult1\\widctlpar\\wrapdefault\\aspalpha\\aspnum\\faauto"
+           "\\adjustright\\rin0\\lin0\\itap0 }\\noqfpromote {\\stylesheet{\\ql \\li0\\ri0\\sa160"
+           "\\sl259\\slmult1\\widctlpar\\wrapdefault\\aspalpha\\aspnum\\faauto\\adjustright\\rin0"
+           "\\lin0\\itap0 \\rtlch\\fcs1 \\af31507\\afs22\\alang1025 \\ltrch\\fcs0 \\f31506\\fs22"
+           "\\lang1055\\langfe1033\\cgrid\\langnp1055\\langfenp1033 \\snext0 \\sqformat "
+           "\\spriority0"
+           " Normal;}{\\*\\cs10 \\additive \\ssemihidden \\sunhideused \\spriority1 Default "
+           "Paragraph Font;}}\r\n{\\*\\rsidtbl \\rsid4598121\\rsid7345012\\rsid11685416}"
+           "{\\mmathPr\\mmathFont34\\mbrkBin0}{\\info{\\author Yazar}{\\operator Yazar}}"
+           "{\\*\\xmlnstbl {\\xmlns1 http://schemas.microsoft.com/office/word/2003/wordml}}\r\n"
+           "\\paperw11906\\paperh16838\\margl1417\\margr1417\\margt1417\\margb1417\\gutter0"
+           "\\ltrsect "
+           "\\widowctrl\\ftnbj\\aenddoc\\trackmoves0\\trackformatting1\\donotembedsysfont1"
+           "\\viewkind1\\viewscale100\\rsidroot4598121 \\fet0\\sectd \\ltrsect\\linex0\\headery708"
+           "\\footery708\\colsx708\\endnhere\\sectlinegrid360\\sectdefaultcl\\sftnbj \r\n";
     const char* words[] = { "\\'e7al\\'fd\\'fekan", "\\'f6\\'f0renci", "\\'de\\'dd\\'ddR",
         "g\\'fcl", "yazmira", "d\\'fczenleyici", "\\'dcnl\\'fc", "kitap" };
+    qsizetype lineStart = rtf.size();
+    // Word ends a line before a control word or a word once it is this long.
+    const auto wrap = [&rtf, &lineStart] {
+        if (rtf.size() - lineStart > 200) {
+            rtf += "\r\n";
+            lineStart = rtf.size();
+        }
+    };
+    const auto put = [&rtf, &wrap](const QByteArray& piece) {
+        wrap();
+        rtf += piece;
+    };
     for (int p = 0; rtf.size() < (5 << 20); ++p) {
-        rtf += "\\pard\\plain \\ltrpar\\s0\\ql \\li0\\ri0\\sa160\\sl259\\slmult1\\widctlpar"
-               "\\wrapdefault\\aspalpha\\aspnum\\faauto\\adjustright\\rin0\\lin0\\itap0"
-               "\\pararsid4598121 \\rtlch\\fcs1 \\af31507\\afs22\\alang1025 \\ltrch\\fcs0 "
-               "\\fs22\\lang1055\\langfe1033\\loch\\f31506\\hich\\af31506\\dbch\\af31505"
-               "\\cgrid\\langnp1055\\langfenp1033 ";
+        put("\\pard\\plain \\ltrpar\\ql \\li0\\ri0\\sa160\\sl259\\slmult1\\widctlpar");
+        put("\\wrapdefault\\aspalpha\\aspnum\\faauto\\adjustright\\rin0\\lin0\\itap0");
+        put("\\pararsid4598121 \\rtlch\\fcs1 \\af31507\\afs22\\alang1025 \\ltrch\\fcs0 ");
+        put("\\f31506\\fs22\\lang1055\\langfe1033\\loch\\f31506\\hich\\af31506\\dbch\\af31505");
+        put("\\cgrid\\langnp1055\\langfenp1033 ");
         for (int r = 0; r < 6; ++r) {
-            rtf += "{\\rtlch\\fcs1 \\af" + QByteArray::number((p + r) % 6) + " \\ltrch\\fcs0 \\f"
-                + QByteArray::number((p + r) % 6) + "\\fs" + QByteArray::number(20 + 2 * (r % 3))
-                + (r % 2 ? "\\b" : "") + (r == 4 ? "\\cf2" : "") + "\\insrsid4598121 ";
+            const QByteArray font = QByteArray::number((p + r) % 6);
+            const bool bold = r % 2 != 0;
+            put(QByteArray("{\\rtlch\\fcs1 ") + (bold ? "\\ab" : "") + "\\af" + font
+                + " \\ltrch\\fcs0 ");
+            put("\\f" + font + "\\fs" + QByteArray::number(20 + 2 * (r % 3)) + (bold ? "\\b" : "")
+                + (r == 4 ? "\\cf2" : "") + "\\insrsid4598121"
+                + (r % 3 == 0 ? "\\charrsid7345012 " : " "));
+            if (r % 2 == 0)
+                put("\\hich\\af" + font + "\\dbch\\af31505\\loch\\f" + font + " ");
             for (int w = 0; w < 3; ++w)
-                rtf += QByteArray(words[(p * 7 + r * 3 + w) % 8]) + ' ';
+                put(QByteArray(words[(p * 7 + r * 3 + w) % 8]) + ' ');
+            if (r == 5) {
+                rtf += "\r\n\\par ";
+                lineStart = rtf.size() - 5;
+            }
             rtf += "}";
         }
-        rtf += "\\par\n";
     }
     rtf += "}";
     return rtf;

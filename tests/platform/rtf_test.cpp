@@ -993,6 +993,130 @@ TEST(RtfReader, FamiliesAndRunsAreBounded)
     EXPECT_EQ(after, 2) << "the next paragraph is formatted again";
 }
 
+// Paragraphs and runs as Word writes them restate the same words: read again,
+// a stretch of them must read as it did the first time, whatever follows
+// it. Each case's document repeats the stretch, and is read beside the same
+// document with an ignored word making each stretch's bytes its own.
+struct StretchCase {
+    const char* name;
+    QByteArray stretch;
+    QByteArray after; // what follows each repeat
+};
+
+class RtfRepeatedWords : public ::testing::TestWithParam<StretchCase> { };
+
+// Each paragraph's format, and its runs' formats and text.
+void ExpectSameDocument(const QTextDocument& read, const QTextDocument& expected)
+{
+    ASSERT_EQ(read.blockCount(), expected.blockCount());
+    for (QTextBlock b = read.begin(), e = expected.begin(); b.isValid();
+         b = b.next(), e = e.next()) {
+        EXPECT_EQ(b.blockFormat(), e.blockFormat()) << b.blockNumber();
+        EXPECT_EQ(b.text(), e.text());
+        auto it = b.begin();
+        auto other = e.begin();
+        for (; !it.atEnd() && !other.atEnd(); ++it, ++other) {
+            EXPECT_EQ(it.fragment().text(), other.fragment().text());
+            EXPECT_EQ(it.fragment().charFormat(), other.fragment().charFormat())
+                << it.fragment().text().toStdString();
+        }
+        EXPECT_TRUE(it.atEnd() && other.atEnd()) << b.blockNumber();
+    }
+}
+
+TEST_P(RtfRepeatedWords, ReadAsTheFirstTime)
+{
+    const StretchCase& c = GetParam();
+    QByteArray repeated = "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Tahoma;}}{" + c.stretch + "}a\\par ";
+    QByteArray apart = repeated;
+    for (int i = 0; i < 3; ++i) {
+        repeated += "{" + c.stretch + c.after + "}\\par\r\n";
+        apart += "{\\insrsid" + QByteArray::number(i) + " " + c.stretch + c.after + "}\\par\r\n";
+    }
+    QTextDocument read;
+    QTextDocument readApart;
+    ASSERT_TRUE(rtf::Read(repeated + "}", read));
+    ASSERT_TRUE(rtf::Read(apart + "}", readApart));
+    ExpectSameDocument(read, readApart);
+}
+
+const QByteArray kParagraphWords = "\\pard\\plain \\ltrpar\\qc \\li0\\ri0\\sa160\\sl259\\slmult1"
+                                   "\\widctlpar\\wrapdefault\\faauto\\rin0\\lin0\\itap0";
+const QByteArray kRunWords = "\\rtlch\\fcs1 \\ab\\af1 \\ltrch\\fcs0 \\f1\\fs20\\b\\i\\strike\\ul";
+
+INSTANTIATE_TEST_SUITE_P(Rtf, RtfRepeatedWords,
+    ::testing::Values(StretchCase { "SpaceDelimitsItsLastWord", kRunWords, " text" },
+        StretchCase { "TextAfterASpaceDelimiter", kRunWords + " ", "text" },
+        StretchCase { "DigitsGoOnItsParameter", kParagraphWords, "5 text" },
+        StretchCase { "LettersGoOnItsWord", kRunWords, "none text" },
+        StretchCase { "MinusStartsAParameter", kRunWords, "-3 text" },
+        StretchCase { "LineEndsBetweenWords", kParagraphWords, "\r\n\\qr\r\n\\fs30 text" },
+        StretchCase { "LineEndInsideAWordIsText", kRunWords, "\r\nx text" },
+        StretchCase { "AnEscapeFollows", kParagraphWords + " ", "\\'fe text" },
+        StretchCase { "AGroupFollows", kRunWords, "{\\i0 text}" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RtfReader, LineEndsInsideARepeatedStretchDoNotCount)
+{
+    // The same words broken into lines at other places read the same.
+    const QByteArray words
+        = "\\pard\\plain \\qr\\li0\\ri0\\sa160\\sl259\\slmult1\\fs28\\b\\i\\ul\\strike ";
+    QByteArray rtf = "{\\rtf1 " + words + "a\\par ";
+    for (qsizetype cut = 1; cut < words.size(); cut += 7) {
+        QByteArray broken = words;
+        const qsizetype at = broken.indexOf('\\', cut);
+        if (at > 0)
+            broken.insert(at, "\r\n");
+        rtf += broken + "b\\par ";
+    }
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read(rtf + "}", doc));
+    const QTextBlock first = doc.begin();
+    for (QTextBlock b = first.next(); b.isValid(); b = b.next()) {
+        EXPECT_EQ(b.blockFormat(), first.blockFormat());
+        ASSERT_FALSE(b.begin().atEnd());
+        EXPECT_EQ(b.begin().fragment().charFormat(), first.begin().fragment().charFormat());
+        EXPECT_EQ(b.text(), QStringLiteral("b"));
+    }
+}
+
+TEST(RtfReader, RepeatedParagraphFormatsEndWhereTheyChange)
+{
+    // Paragraphs made with the format of those before them, which some then
+    // change, or leave plain.
+    const QByteArray same = "\\pard\\qc\\li200\\sa100 ";
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read("{\\rtf1 " + same + "a\\par " + same + "b\\par " + same
+            + "c\\par\\pard d\\par " + same + "e\\par " + same + "f\\par " + same + "\\qr g\\par "
+            + same + "\\par " + same + "\\page h\\par\\pard\\par\\pard i}",
+        doc));
+    struct Expected {
+        Qt::Alignment align;
+        bool indented;
+        bool breaks;
+    };
+    const std::vector<Expected> expected { { Qt::AlignHCenter, true, false },
+        { Qt::AlignHCenter, true, false }, { Qt::AlignHCenter, true, false },
+        { Qt::AlignLeft, false, false }, { Qt::AlignHCenter, true, false },
+        { Qt::AlignHCenter, true, false }, { Qt::AlignRight, true, false },
+        { Qt::AlignHCenter, true, false }, { Qt::AlignHCenter, true, true },
+        { Qt::AlignLeft, false, false }, { Qt::AlignLeft, false, false } };
+    ASSERT_EQ(doc.blockCount(), int(expected.size()));
+    QTextBlock block = doc.begin();
+    for (const Expected& e : expected) {
+        const QTextBlockFormat format = block.blockFormat();
+        EXPECT_EQ(format.alignment() & Qt::AlignHorizontal_Mask, e.align) << block.blockNumber();
+        EXPECT_EQ(format.leftMargin() > 0, e.indented) << block.blockNumber();
+        EXPECT_EQ(format.bottomMargin() > 0, e.indented) << block.blockNumber();
+        EXPECT_EQ(format.pageBreakPolicy() == QTextFormat::PageBreak_AlwaysBefore, e.breaks)
+            << block.blockNumber();
+        if (!e.indented) {
+            EXPECT_TRUE(format.properties().isEmpty()) << block.blockNumber();
+        }
+        block = block.next();
+    }
+}
+
 TEST(RtfReader, LargeInputIsReadWhole)
 {
     // 50 MB: one formatted run after another, with paragraph breaks.

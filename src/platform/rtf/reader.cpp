@@ -26,6 +26,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -924,6 +925,13 @@ private:
             const WordInfo* const known = length > kMaxWord ? nullptr
                 : packed                                    ? m_words.Find(word, head)
                                                             : m_words.Find(word, m_end);
+            // Where stretches are not met again, reading them word by word is
+            // less work.
+            if (m_replayPause > 0)
+                --m_replayPause;
+            else if ((known == nullptr || SetsOnly(known->word)) && m_state.dest == Dest::Text
+                && !m_ignorable && m_skipChars == 0 && m_hexBytes.isEmpty() && Replay(start - 1))
+                return;
             // Most words of other writers' files are ones nothing here needs:
             // their parameter is passed over unread.
             if (known == nullptr && !m_ignorable && m_skipChars == 0 && m_hexBytes.isEmpty()) {
@@ -946,6 +954,267 @@ private:
         }
         ++m_p;
         ControlSymbol(c);
+    }
+
+    // --- stretches of setting words -------------------------------------------
+    // Word restates the same words before every paragraph and every run. In
+    // the text, a stretch of words that only set properties, or that nothing
+    // here needs, is remembered by its bytes with the words it holds; met
+    // again, its bytes are compared instead of read word by word. Line ends
+    // between its words do not count: Word breaks its lines anywhere.
+    struct SetWord {
+        const WordInfo* known;
+        bool hasParam;
+        int param;
+    };
+    struct Stretch {
+        std::string bytes; // without line ends
+        std::uint64_t key = 0; // its first kStretchKey bytes
+        std::vector<SetWord> words; // the known ones, in order
+    };
+    static constexpr std::size_t kStretchKey = 48;
+    static constexpr std::size_t kStretchSets = 64;
+    static constexpr std::size_t kStretchWays = 8;
+    static constexpr std::ptrdiff_t kMaxStretch = 1024;
+    static constexpr std::size_t kMaxStretchWords = 64;
+    static constexpr int kMaxStretchMisses = 32; // in a row, before a pause
+    static constexpr int kStretchPause = 4096; // words
+
+    // Words whose only effect in the text is on the properties of the group,
+    // so that reading them again from the same bytes does the same.
+    static bool SetsOnly(Word word)
+    {
+        switch (word) {
+        case Word::F:
+        case Word::Pard:
+        case Word::Plain:
+        case Word::Ql:
+        case Word::Qr:
+        case Word::Qc:
+        case Word::Qj:
+        case Word::B:
+        case Word::I:
+        case Word::Ul:
+        case Word::UlNone:
+        case Word::Strike:
+        case Word::Cf:
+        case Word::Fs:
+        case Word::Li:
+        case Word::Ri:
+        case Word::Fi:
+        case Word::Sb:
+        case Word::Sa:
+        case Word::Sl:
+        case Word::Slmult:
+        case Word::Tx:
+        case Word::TabKind:
+        case Word::PageBb:
+        case Word::Super:
+        case Word::Sub:
+        case Word::NoSuperSub:
+        case Word::Up:
+        case Word::Dn:
+        case Word::Background:
+        case Word::Caps:
+        case Word::Scaps:
+        case Word::Ls:
+        case Word::Ilvl:
+        case Word::Style:
+        case Word::Intbl:
+        case Word::Itap:
+        case Word::NotKept:
+        case Word::Hidden:
+        case Word::Known:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Whether `bytes` may hold a line end: a byte below a space.
+    static bool HasLineEnd(const std::array<char, kStretchKey>& bytes)
+    {
+        constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
+        std::uint64_t below = 0;
+        for (std::size_t at = 0; at < bytes.size(); at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + at, 8);
+            below |= (word - kSpaces) & ~word;
+        }
+        return (below & kHighBits) != 0;
+    }
+
+    // What ControlWord does with a word of a stretch: the state it leaves
+    // unread is that in which stretches are read.
+    void Set(const SetWord& word)
+    {
+        const WordInfo& known = *word.known;
+        const bool on = !word.hasParam || word.param != 0;
+        switch (known.word) {
+        case Word::F:
+            m_state.chars.font = word.param; // in the text, as HeaderWord has it
+            break;
+        case Word::NotKept:
+        case Word::Hidden:
+        case Word::Intbl:
+        case Word::Itap:
+            ControlWord(word.known, word.hasParam, word.param);
+            break;
+        default:
+            if (!ParagraphWord(known, on, word.param))
+                FormatWord(known, on, word.param);
+            break;
+        }
+    }
+
+    // Where the stretch `bytes` ends in the input at `p`, line ends before its
+    // words aside; nullptr when the input holds something else there.
+    const char* Matched(const std::string& bytes, const char* p) const
+    {
+        const char* s = bytes.data();
+        const char* const end = s + bytes.size();
+        if (m_end - p >= std::ptrdiff_t(bytes.size()) && std::memcmp(s, p, bytes.size()) == 0) {
+            s = end;
+            p += bytes.size();
+        }
+        while (s < end) {
+            while (end - s >= 8 && m_end - p >= 8) {
+                std::uint64_t want;
+                std::uint64_t have;
+                std::memcpy(&want, s, 8);
+                std::memcpy(&have, p, 8);
+                if (want != have)
+                    break;
+                s += 8;
+                p += 8;
+            }
+            if (s == end)
+                break;
+            if (p == m_end)
+                return nullptr;
+            if (*s == *p) {
+                ++s;
+                ++p;
+            } else if ((*p == '\r' || *p == '\n') && *s == '\\') {
+                ++p;
+            } else {
+                return nullptr;
+            }
+        }
+        // Its last word must end where it ended before: a space after it would
+        // be its delimiter.
+        const char last = end[-1];
+        if (last != ' ' && p < m_end && (IsLetter(*p) || IsDigit(*p) || *p == '-' || *p == ' '))
+            return nullptr;
+        return p;
+    }
+
+    // Reads the stretch of setting words at `start`, a backslash in the text
+    // with nothing pending; false when no such word is there.
+    bool Replay(const char* start)
+    {
+        if (++m_replayMisses > kMaxStretchMisses) {
+            m_replayMisses = 0;
+            m_replayPause = kStretchPause;
+            return false;
+        }
+        // The key: its first bytes, line ends left out.
+        std::array<char, kStretchKey> head;
+        if (m_end - start < std::ptrdiff_t(kStretchKey))
+            return false;
+        std::memcpy(head.data(), start, kStretchKey);
+        if (HasLineEnd(head)) {
+            std::size_t taken = 0;
+            for (const char* p = start; taken < kStretchKey;) {
+                // Up to the next line end at once.
+                const std::size_t room = std::min<std::size_t>(
+                    kStretchKey - taken, static_cast<std::size_t>(m_end - p));
+                const char* const cut
+                    = std::find_if(p, p + room, [](char c) { return c == '\r' || c == '\n'; });
+                std::memcpy(head.data() + taken, p, static_cast<std::size_t>(cut - p));
+                taken += static_cast<std::size_t>(cut - p);
+                p = cut;
+                while (p < m_end && (*p == '\r' || *p == '\n'))
+                    ++p;
+                if (taken < kStretchKey && (p == m_end || p - start >= kMaxStretch))
+                    return false;
+            }
+        }
+        std::uint64_t key = 0;
+        for (std::size_t at = 0; at < kStretchKey; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, head.data() + at, 8);
+            key = (key ^ word) * 0x9E3779B97F4A7C15ULL;
+        }
+        const std::size_t set = (key >> 58) % kStretchSets * kStretchWays;
+        for (std::size_t way = set; way < set + kStretchWays; ++way) {
+            const Stretch& stretch = m_stretches[way];
+            if (stretch.key != key)
+                continue;
+            if (const char* const after = Matched(stretch.bytes, start)) {
+                m_p = after;
+                m_replayMisses = 0;
+                for (const SetWord& word : stretch.words)
+                    Set(word);
+                return true;
+            }
+        }
+        std::string& bytes = m_stretchBytes;
+        std::vector<SetWord>& words = m_stretchWords;
+        bytes.clear();
+        words.clear();
+        const char* p = start;
+        while (p < m_end && p - start < kMaxStretch && words.size() < kMaxStretchWords) {
+            if (*p == '\r' || *p == '\n') {
+                ++p;
+                continue;
+            }
+            if (*p != '\\' || m_end - p < 2 || !IsLetter(p[1]))
+                break;
+            const char* q = p + 1;
+            while (q < m_end && IsLetter(*q))
+                ++q;
+            const auto length = static_cast<std::size_t>(q - p - 1);
+            const WordInfo* const known
+                = length > kMaxWord ? nullptr : m_words.Find({ p + 1, length }, m_end);
+            if (known != nullptr && !SetsOnly(known->word))
+                break;
+            // The parameter as ReadWord reads it.
+            bool hasParam = false;
+            bool negative = false;
+            long long value = 0;
+            if (q + 1 < m_end && *q == '-' && IsDigit(q[1])) {
+                negative = true;
+                ++q;
+            }
+            while (q < m_end && IsDigit(*q)) {
+                hasParam = true;
+                if (value <= std::numeric_limits<int>::max())
+                    value = value * 10 + (*q - '0');
+                ++q;
+            }
+            if (q < m_end && *q == ' ')
+                ++q;
+            value = std::min<long long>(value, std::numeric_limits<int>::max());
+            if (known != nullptr)
+                words.push_back({ known, hasParam, static_cast<int>(negative ? -value : value) });
+            bytes.append(p, static_cast<std::size_t>(q - p));
+            p = q;
+        }
+        if (p == start)
+            return false;
+        m_p = p;
+        for (const SetWord& word : words)
+            Set(word);
+        // Kept only when its first bytes, which find it, are its own.
+        if (bytes.size() >= kStretchKey) {
+            Stretch& stretch
+                = m_stretches[set + m_stretchNext[set / kStretchWays]++ % kStretchWays];
+            std::swap(stretch.bytes, bytes);
+            std::swap(stretch.words, words);
+            stretch.key = key;
+        }
+        return true;
     }
 
     // A word the reader needs, or one in a state that needs it read: its
@@ -2660,7 +2929,7 @@ private:
             Settle();
         if (m_pendingBreak) {
             FlushRun();
-            m_cursor.insertBlock(QTextBlockFormat(), Format(m_state.chars));
+            InsertBlock();
             m_runsInBlock = 0;
             m_pendingBreak = false;
         }
@@ -2709,14 +2978,49 @@ private:
     void SetParagraph(const ParaProps& props)
     {
         const bool breakBefore = props.breakBefore || std::exchange(m_breakNext, false);
-        if (props == ParaProps {} && !breakBefore)
+        const bool made = InMadeBlock() && m_madeAt.predicted;
+        m_madeAt.valid = false;
+        if (props == ParaProps {} && !breakBefore) {
+            if (made)
+                m_cursor.setBlockFormat(QTextBlockFormat());
+            m_repeats = m_lastPlain;
+            m_lastPlain = true;
             return;
+        }
         if (!(props == m_paraProps) || breakBefore != m_paraBreak) {
             m_paraProps = props;
             m_paraBreak = breakBefore;
             m_paraFormat = BlockFormat(props, breakBefore);
         }
-        m_cursor.setBlockFormat(m_paraFormat);
+        if (!made || m_paraFormat != m_madeFormat)
+            m_cursor.setBlockFormat(m_paraFormat);
+        m_repeats = !m_lastPlain && m_paraFormat == m_lastFormatSet;
+        m_lastPlain = false;
+        m_lastFormatSet = m_paraFormat;
+    }
+
+    // Whether the cursor is still in the paragraph InsertBlock made: no
+    // paragraph was added and the cursor has not left for a cell, or past a
+    // table.
+    bool InMadeBlock() const
+    {
+        return m_madeAt.valid && m_madeAt.place == m_place
+            && m_cursor.document()->blockCount() == m_madeAt.blocks
+            && m_cursor.position() >= m_madeAt.start;
+    }
+
+    // Word restates the same paragraph format paragraph after paragraph: once
+    // two in a row have it, a paragraph of the body is made with it, and
+    // setting it again when the paragraph ends is left out.
+    void InsertBlock()
+    {
+        const bool predicted
+            = m_repeats && !m_lastPlain && m_tables.empty() && m_state.table.Level() == 0;
+        m_cursor.insertBlock(
+            predicted ? m_lastFormatSet : QTextBlockFormat(), Format(m_state.chars));
+        m_madeAt
+            = { true, predicted, m_cursor.position(), m_cursor.document()->blockCount(), m_place };
+        m_madeFormat = predicted ? m_lastFormatSet : QTextBlockFormat();
     }
 
     QTextBlockFormat BlockFormat(const ParaProps& props, bool breakBefore) const
@@ -2764,9 +3068,10 @@ private:
         if (!m_settled)
             Settle();
         if (m_pendingBreak) {
-            m_cursor.insertBlock(QTextBlockFormat(), Format(m_state.chars));
+            InsertBlock();
             m_runsInBlock = 0;
-        } else if (m_cursor.block().length() == 1)
+        } else if (InMadeBlock() ? m_cursor.position() == m_madeAt.start
+                                 : m_cursor.block().length() == 1)
             m_cursor.setBlockCharFormat(Format(m_state.chars));
         FinishParagraph();
         m_pendingBreak = false;
@@ -3033,6 +3338,12 @@ private:
     const char* m_end;
     QTextCursor m_cursor;
     const WordTable& m_words = Words();
+    std::array<Stretch, kStretchSets * kStretchWays> m_stretches;
+    std::array<std::uint8_t, kStretchSets> m_stretchNext {};
+    std::string m_stretchBytes; // the stretch being read
+    int m_replayMisses = 0;
+    int m_replayPause = 0;
+    std::vector<SetWord> m_stretchWords;
 
     GroupState m_state;
     std::vector<GroupState> m_stack;
@@ -3064,6 +3375,20 @@ private:
     ParaProps m_paraProps;
     bool m_paraBreak = false;
     QTextBlockFormat m_paraFormat;
+    // The format the last paragraph ended with, unless it was plain; whether
+    // the one before ended with the same.
+    QTextBlockFormat m_lastFormatSet;
+    bool m_lastPlain = true;
+    bool m_repeats = false;
+    // The paragraph InsertBlock made with m_madeFormat, not yet ended.
+    struct MadeBlock {
+        bool valid = false;
+        bool predicted = false;
+        int start = 0;
+        int blocks = 0; // the document's then
+        int place = 0;
+    } m_madeAt;
+    QTextBlockFormat m_madeFormat;
     bool m_breakNext = false; // a page break came before the next paragraph
     QTextOption::TabType m_tabKind = QTextOption::LeftTab;
     std::vector<TabSet> m_tabSets { TabSet {} };
