@@ -1,10 +1,12 @@
 #include "about/about.h"
 
+#include "platform/contrast.h"
 #include "platform/errors.h"
 #include "platform/formfont.h"
 #include "platform/guard.h"
 #include "platform/icon.h"
 
+#include <QAccessibleWidget>
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -12,8 +14,11 @@
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
+
+const char* const kLinkProperty = "yazmiraLink";
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y)
 {
@@ -24,10 +29,11 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x,
     return label;
 }
 
+// Our own colours stay readable on whatever background the palette gives.
 void Colour(QLabel* label, const QColor& colour)
 {
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::WindowText, Readable(colour, palette.color(QPalette::Window)));
     label->setPalette(palette);
 }
 
@@ -46,7 +52,21 @@ void MakeLink(QLabel* label)
     font.setUnderline(true);
     label->setFont(font);
     label->setCursor(Qt::PointingHandCursor);
+    // Reached by Tab and opened with Enter; screen readers call it a link.
+    label->setFocusPolicy(Qt::StrongFocus);
+    label->setAccessibleName(label->text());
+    label->setProperty(kLinkProperty, true);
     label->adjustSize();
+}
+
+// The about box's links as links, not as static text.
+QAccessibleInterface* LinkAccessible(const QString& className, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr || className != QLatin1String("QLabel")
+        || !widget->property(kLinkProperty).toBool())
+        return nullptr;
+    return new QAccessibleWidget(widget, QAccessible::Link);
 }
 
 void FitFont(QFont& font, const QString& text, const QSize& room)
@@ -78,7 +98,6 @@ TForm2::TForm2(QWidget* parent)
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Yazmira Hakkında"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setFixedSize(223, 257);
     const QFont font = FormFont();
     setFont(font);
 
@@ -123,10 +142,33 @@ TForm2::TForm2(QWidget* parent)
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("Tamam"));
-    SpeedButton1->setGeometry(48, 216, 137, 33);
     SpeedButton1->setAutoRaise(true);
     SpeedButton1->setCursor(Qt::PointingHandCursor);
     OnClicked(SpeedButton1, this, [this] { SpeedButton1Click(); });
+    // The keyboard starts on Tamam; Tab goes on to the links.
+    setTabOrder(SpeedButton1, Label5);
+    setTabOrder(Label5, Label7);
+    SpeedButton1->setFocus();
+
+    // The old places, moved down where a larger font would make a label run
+    // into the one above, and the box grown to hold them all.
+    int bottom = Label1->geometry().bottom();
+    int right = 0;
+    for (QLabel* label : { Label2, Label3, Label4, Label5, Label6, Label7 }) {
+        label->move(label->x(), std::max(label->y(), bottom + 1));
+        bottom = label->geometry().bottom();
+        right = std::max(right, label->geometry().right());
+    }
+    const QSize button(std::max(137, SpeedButton1->sizeHint().width()),
+        std::max(33, SpeedButton1->sizeHint().height()));
+    SpeedButton1->setGeometry(QRect(QPoint(48, std::max(216, bottom + 8)), button));
+    setFixedSize(std::max({ 223, right + 9, SpeedButton1->geometry().right() + 39 }),
+        std::max(257, SpeedButton1->geometry().bottom() + 9));
+    static const bool installed = [] {
+        QAccessible::installFactory(LinkAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 void TForm2::showEvent(QShowEvent* event)
@@ -138,6 +180,14 @@ void TForm2::showEvent(QShowEvent* event)
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event)
 {
+    // Where the keyboard is shows as a selection would.
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        auto* label = static_cast<QLabel*>(watched);
+        const bool in = event->type() == QEvent::FocusIn;
+        label->setBackgroundRole(in ? QPalette::Highlight : QPalette::Window);
+        label->setForegroundRole(in ? QPalette::HighlightedText : QPalette::WindowText);
+        label->setAutoFillBackground(in);
+    }
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == Label5) {
@@ -164,7 +214,13 @@ void TForm2::keyPressEvent(QKeyEvent* event)
     // Enter closes the box like its Tamam, which as a flat tool button is
     // no default button the dialog would press.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        Guard(this, [this] { SpeedButton1Click(); });
+        // On a link it opens the link instead.
+        if (focusWidget() == Label5)
+            Guard(this, [this] { Label5Click(); });
+        else if (focusWidget() == Label7)
+            Guard(this, [this] { Label7Click(); });
+        else
+            Guard(this, [this] { SpeedButton1Click(); });
         return;
     }
     QDialog::keyPressEvent(event);

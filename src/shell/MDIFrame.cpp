@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -120,11 +121,11 @@ TFrameForm::TFrameForm(QWidget* parent)
     Image1->setPixmap(AppPixmap(32));
     Label1 = new QLabel(QStringLiteral("Orvik"), central);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFixedHeight(13);
     Label1->setAlignment(Qt::AlignCenter);
     QFont bold = font;
     bold.setBold(true);
     Label1->setFont(bold);
+    Label1->setFixedHeight(std::max(13, QFontMetrics(bold).height()));
     QPalette red = silver;
     red.setColor(QPalette::WindowText, Qt::red);
     Label1->setPalette(red);
@@ -147,7 +148,9 @@ TFrameForm::TFrameForm(QWidget* parent)
     connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { MergeMenus(); });
     MergeMenus();
 
-    resize(473, 347);
+    // The old size, grown where the font makes the menu bar need more.
+    resize(473, 347 + Label1->height() - 13);
+    FitMenuBar();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -236,6 +239,15 @@ void TFrameForm::MergeMenus()
     }
     bar->addMenu(Window1);
     bar->addMenu(Hakknda1);
+    FitMenuBar();
+}
+
+void TFrameForm::FitMenuBar()
+{
+    // No menu hides behind the bar's overflow button.
+    const int needed = menuBar()->sizeHint().width();
+    if (needed > width())
+        resize(needed, height());
 }
 
 void TFrameForm::FillWindowMenu()
@@ -269,7 +281,8 @@ TEditForm* TFrameForm::NewEditor()
     QMdiSubWindow* window = MdiArea->addSubWindow(form);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowIcon(AppIcon());
-    window->resize(566, 415);
+    // The old size, widened where the font makes the tool bar need more.
+    window->resize(std::max(566, window->sizeHint().width()), 415);
     // The window's own menu closes it with Ctrl+F4 too; two owners of one
     // key and neither would run. Closing by key is the File menu's.
     if (QMenu* system = window->systemMenu()) {

@@ -99,6 +99,8 @@ protected:
 private:
     void CreateMenus();
     void MergeMenus();
+    // Widens the window where its menu bar would hide a menu.
+    void FitMenuBar();
     void FillWindowMenu();
     void StackSubWindows();
     // The active document's text control takes the keyboard.
