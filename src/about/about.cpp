@@ -18,11 +18,18 @@
 
 namespace {
 
-const char* const kLinkProperty = "yazmiraLink";
+// A label that opens a web address: a class of its own, so that screen
+// readers can be told it is a link before Qt's own label answers.
+class LinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+};
 
+template <typename Label = QLabel>
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new Label(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->move(x, y);
     label->adjustSize();
@@ -30,10 +37,11 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x,
 }
 
 // Our own colours stay readable on whatever background the palette gives.
-void Colour(QLabel* label, const QColor& colour)
+void Colour(QLabel* label, const QColor& colour, double ratio = kReadableContrast)
 {
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Readable(colour, palette.color(QPalette::Window)));
+    palette.setColor(
+        QPalette::WindowText, Readable(colour, palette.color(QPalette::Window), ratio));
     label->setPalette(palette);
 }
 
@@ -55,18 +63,16 @@ void MakeLink(QLabel* label)
     // Reached by Tab and opened with Enter; screen readers call it a link.
     label->setFocusPolicy(Qt::StrongFocus);
     label->setAccessibleName(label->text());
-    label->setProperty(kLinkProperty, true);
     label->adjustSize();
 }
 
 // The about box's links as links, not as static text.
 QAccessibleInterface* LinkAccessible(const QString& className, QObject* object)
 {
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (widget == nullptr || className != QLatin1String("QLabel")
-        || !widget->property(kLinkProperty).toBool())
+    auto* label = qobject_cast<LinkLabel*>(object);
+    if (label == nullptr || className != QLatin1String("LinkLabel"))
         return nullptr;
-    return new QAccessibleWidget(widget, QAccessible::Link);
+    return new QAccessibleWidget(label, QAccessible::Link);
 }
 
 void FitFont(QFont& font, const QString& text, const QSize& room)
@@ -96,6 +102,11 @@ TForm2::TForm2(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form2"));
+    static const bool installed = [] {
+        QAccessible::installFactory(LinkAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setWindowTitle(QStringLiteral("Yazmira Hakkında"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     const QFont font = FormFont();
@@ -122,7 +133,7 @@ TForm2::TForm2(QWidget* parent)
     title.setItalic(true);
     Label1->setFont(title);
     FitTitle();
-    Colour(Label1, Qt::red);
+    Colour(Label1, Qt::red, kLargeTextContrast);
 
     Label2 = MakeLabel(this, "Label2", QStringLiteral("Versiyon:1.0"), 16, 80);
     Label3 = MakeLabel(this, "Label3", QStringLiteral("Yazan: Orvik"), 16, 104);
@@ -131,9 +142,9 @@ TForm2::TForm2(QWidget* parent)
         Bold(label);
     }
     Label4 = MakeLabel(this, "Label4", QStringLiteral("VEMA Kulübünün sitesi"), 48, 128);
-    Label5 = MakeLabel(this, "Label5", QString::fromLatin1(kClubSite), 48, 144);
+    Label5 = MakeLabel<LinkLabel>(this, "Label5", QString::fromLatin1(kClubSite), 48, 144);
     Label6 = MakeLabel(this, "Label6", QStringLiteral("Gitar Öğrenin"), 72, 168);
-    Label7 = MakeLabel(this, "Label7", QString::fromLatin1(kGuitarSite), 40, 184);
+    Label7 = MakeLabel<LinkLabel>(this, "Label7", QString::fromLatin1(kGuitarSite), 40, 184);
     for (QLabel* label : { Label5, Label7 }) {
         MakeLink(label);
         label->installEventFilter(this);
@@ -164,11 +175,6 @@ TForm2::TForm2(QWidget* parent)
     SpeedButton1->setGeometry(QRect(QPoint(48, std::max(216, bottom + 8)), button));
     setFixedSize(std::max({ 223, right + 9, SpeedButton1->geometry().right() + 39 }),
         std::max(257, SpeedButton1->geometry().bottom() + 9));
-    static const bool installed = [] {
-        QAccessible::installFactory(LinkAccessible);
-        return true;
-    }();
-    Q_UNUSED(installed);
 }
 
 void TForm2::showEvent(QShowEvent* event)
@@ -238,3 +244,5 @@ void TForm2::SpeedButton1Click()
 {
     accept();
 }
+
+#include "about.moc"

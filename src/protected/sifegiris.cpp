@@ -53,6 +53,7 @@ TForm1::TForm1(QWidget* parent, TRichEdit& scratch)
     , m_scratch(scratch)
 {
     setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Dosya Şifresi"));
     const QFont font = FormFont();
     setFont(font);
     QPalette blue = palette();

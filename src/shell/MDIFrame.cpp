@@ -282,7 +282,11 @@ TEditForm* TFrameForm::NewEditor()
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowIcon(AppIcon());
     // The old size, widened where the font makes the tool bar need more.
-    window->resize(std::max(566, window->sizeHint().width()), 415);
+    const int width = std::max(566, window->sizeHint().width());
+    window->resize(width, 415);
+    // By as much the main window, so the tool bar is not out of sight.
+    if (width - 566 > this->width() - 473)
+        resize(473 + width - 566, this->height());
     // The window's own menu closes it with Ctrl+F4 too; two owners of one
     // key and neither would run. Closing by key is the File menu's.
     if (QMenu* system = window->systemMenu()) {
