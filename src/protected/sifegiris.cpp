@@ -53,7 +53,9 @@ TForm1::TForm1(QWidget* parent, TRichEdit& scratch)
     , m_scratch(scratch)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Dosya Şifresi"));
+    // The box has no title bar: screen readers are told what it asks for,
+    // and for which document.
+    setAccessibleName(QStringLiteral("Dosya Şifresi"));
     const QFont font = FormFont();
     setFont(font);
     QPalette blue = palette();
@@ -137,8 +139,7 @@ std::optional<TForm1::Unlocked> TForm1::OpenProtected(const QString& path)
     if (!MayDerive())
         return std::nullopt;
     LabeledEdit1->clear();
-    // A screen reader says which document asks (the box has no title bar).
-    setWindowTitle(QFileInfo(path).fileName());
+    setAccessibleName(QStringLiteral("Dosya Şifresi: ") + QFileInfo(path).fileName());
     if (parentWidget() != nullptr)
         move(parentWidget()->frameGeometry().center() - rect().center());
     LabeledEdit1->setFocus();
