@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -163,10 +164,18 @@ TForm2::TForm2(QWidget* parent)
 
     // The old places, moved down where a larger font would make a label run
     // into the one above, and the box grown to hold them all.
+    // The steps between them grow with the line as well (13 pixels at the
+    // default font).
+    const double line = std::max(1.0, QFontMetrics(font).height() / 13.0);
     int bottom = Label1->geometry().bottom();
     int right = 0;
+    int designed = 0; // where the label above stood at the default font
+    int placed = 0;
     for (QLabel* label : { Label2, Label3, Label4, Label5, Label6, Label7 }) {
-        label->move(label->x(), std::max(label->y(), bottom + 1));
+        const int step = designed == 0 ? 0 : int(std::lround((label->y() - designed) * line));
+        designed = label->y();
+        placed = std::max({ label->y(), bottom + 1, placed + step });
+        label->move(label->x(), placed);
         bottom = label->geometry().bottom();
         right = std::max(right, label->geometry().right());
     }

@@ -284,9 +284,10 @@ TEditForm* TFrameForm::NewEditor()
     // The old size, widened where the font makes the tool bar need more.
     const int width = std::max(566, window->sizeHint().width());
     window->resize(width, 415);
-    // By as much the main window, so the tool bar is not out of sight.
-    if (width - 566 > this->width() - 473)
-        resize(473 + width - 566, this->height());
+    // And the main window, so the whole tool bar is in sight.
+    const int room = MdiArea->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (width > 566 && width > room)
+        resize(this->width() + width - room, this->height());
     // The window's own menu closes it with Ctrl+F4 too; two owners of one
     // key and neither would run. Closing by key is the File menu's.
     if (QMenu* system = window->systemMenu()) {
