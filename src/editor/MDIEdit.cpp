@@ -150,7 +150,6 @@ void TEditForm::CreateToolBar()
     }
     const QFontMetrics metrics(Edit2->font());
     Edit2->setFixedSize(std::max(89, 12 * metrics.averageCharWidth() + 8), height);
-    ToolBar1->setFixedHeight(std::max(29, height + 8));
     Edit3 = new QLineEdit(this);
     Edit3->setObjectName(QStringLiteral("Edit3"));
     Edit3->hide();
@@ -166,6 +165,8 @@ void TEditForm::CreateToolBar()
     BusyLabel->setContentsMargins(6, 0, 0, 0);
     m_busyItem = ToolBar1->addWidget(BusyLabel);
     m_busyItem->setVisible(false);
+    // Its margins grow with the screen's font resolution, as the style's do.
+    ToolBar1->setFixedHeight(std::max({ 29, height + 8, ToolBar1->sizeHint().height() }));
 
     // F6 and Shift+F6 go between the text and the tool bar, as between a
     // window's panes elsewhere.

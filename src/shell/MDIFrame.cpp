@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 const QString TFrameForm::kOpenFilter
     = QStringLiteral("Normal Metin (*.txt)|*.txt|Tüm dosyalar (*)|*|RTF (*.rtf)|*.rtf");
 const QString TFrameForm::kOpenProtectedFilter = QStringLiteral("Şifreli Dosya(*.kpz)|*.kpz");
@@ -88,6 +90,12 @@ int IconRowsHeight(const QList<QMdiSubWindow*>& minimised, int width)
     const auto perRow = std::max(1, width / std::max(1, icon.width()));
     const auto rows = (int(minimised.size()) + perRow - 1) / perRow;
     return rows * icon.height();
+}
+
+// How many times the default font's line a larger font's is.
+double FontLine(const QFont& font)
+{
+    return std::max(1.0, QFontMetrics(font).height() / 13.0);
 }
 
 } // namespace
@@ -148,8 +156,13 @@ TFrameForm::TFrameForm(QWidget* parent)
     connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { MergeMenus(); });
     MergeMenus();
 
-    // The old size, grown where the font makes the menu bar need more.
-    resize(473, 347 + Label1->height() - 13);
+    // The old size, grown with a larger font's line (13 pixels at the
+    // default one) within the screen, and wider where the menu bar needs it.
+    const double line = FontLine(font);
+    QSize size(int(std::lround(473 * line)), int(std::lround(347 * line)));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size()).expandedTo(QSize(473, 347));
+    resize(size);
     FitMenuBar();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -283,7 +296,7 @@ TEditForm* TFrameForm::NewEditor()
     window->setWindowIcon(AppIcon());
     // The old size, widened where the font makes the tool bar need more.
     const int width = std::max(566, window->sizeHint().width());
-    window->resize(width, 415);
+    window->resize(width, int(std::lround(415 * FontLine(font()))));
     // And the main window, so the whole tool bar is in sight.
     const int room = MdiArea->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     if (width > 566 && width > room)
