@@ -17,10 +17,12 @@
 #include "protected/strong.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,6 +79,7 @@ TEditForm::TEditForm(TEditFormHost& host, QWidget* parent)
     CreateToolBar();
     Editor = new TRichEdit(this);
     Editor->setObjectName(QStringLiteral("Editor"));
+    Editor->setAccessibleName(QStringLiteral("Belge metni"));
     Editor->setFrameShape(QFrame::NoFrame);
     Editor->SetWordWrap(true);
     Editor->SetScrollBars(TRichEdit::ScrollStyle::Vertical);
@@ -122,31 +125,34 @@ void TEditForm::CreateToolBar()
 {
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setFixedHeight(29);
     ToolBar1->setMovable(false);
     RadioButton1 = new QRadioButton(QStringLiteral("Normal Metin"), ToolBar1);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    // The old widths, widened where this platform's font needs more room.
-    RadioButton1->setFixedHeight(21);
-    RadioButton1->setFixedWidth(std::max(113, RadioButton1->sizeHint().width()));
     RadioButton2 = new QRadioButton(QStringLiteral("Şifreli Metin"), ToolBar1);
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton2->setFixedHeight(21);
-    RadioButton2->setFixedWidth(std::max(80, RadioButton2->sizeHint().width()));
     RadioButton2->setToolTip(QStringLiteral(
         "Eski biçim: şifre dosyada okunabilir durur. Eski programla açmak için saklanır."));
     RadioButton3 = new QRadioButton(QStringLiteral("Güçlü Şifreli"), ToolBar1);
     RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
-    RadioButton3->setFixedHeight(21);
-    RadioButton3->setFixedWidth(RadioButton3->sizeHint().width());
     RadioButton3->setToolTip(QStringLiteral("Metin şifrelenir; şifre olmadan açılamaz. "
                                             "Unutulan şifre geri getirilemez."));
-    for (QRadioButton* button : { RadioButton1, RadioButton2, RadioButton3 })
-        button->setCursor(Qt::PointingHandCursor);
     Edit2 = new QLineEdit(ToolBar1);
     Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setFixedSize(89, 21);
+    Edit2->setAccessibleName(QStringLiteral("Şifre"));
     MakePasswordField(Edit2);
+    // The old sizes, grown where the font needs more room.
+    const std::pair<QRadioButton*, int> widths[] { { RadioButton1, 113 }, { RadioButton2, 80 },
+        { RadioButton3, 0 } };
+    int height = std::max(21, Edit2->minimumSizeHint().height());
+    for (const auto& [button, width] : widths)
+        height = std::max(height, button->sizeHint().height());
+    for (const auto& [button, width] : widths) {
+        button->setFixedSize(std::max(width, button->sizeHint().width()), height);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setAccessibleDescription(button->toolTip());
+    }
+    const QFontMetrics metrics(Edit2->font());
+    Edit2->setFixedSize(std::max(89, 12 * metrics.averageCharWidth() + 8), height);
     Edit3 = new QLineEdit(this);
     Edit3->setObjectName(QStringLiteral("Edit3"));
     Edit3->hide();
@@ -162,6 +168,30 @@ void TEditForm::CreateToolBar()
     BusyLabel->setContentsMargins(6, 0, 0, 0);
     m_busyItem = ToolBar1->addWidget(BusyLabel);
     m_busyItem->setVisible(false);
+    // Its margins grow with the screen's font resolution, as the style's do.
+    ToolBar1->setFixedHeight(std::max({ 29, height + 8, ToolBar1->sizeHint().height() }));
+
+    // F6 and Shift+F6 go between the text and the tool bar, as between a
+    // window's panes elsewhere.
+    for (const QKeySequence& key :
+        { QKeySequence(Qt::Key_F6), QKeySequence(Qt::SHIFT | Qt::Key_F6) }) {
+        auto* pane = new QAction(this);
+        pane->setShortcut(key);
+        pane->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(pane);
+        OnTriggered(pane, this, [this] { NextPane(); });
+    }
+}
+
+void TEditForm::NextPane()
+{
+    if (ToolBar1->isAncestorOf(focusWidget())) {
+        Editor->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QRadioButton* button : { RadioButton1, RadioButton2, RadioButton3 })
+        if (button->isChecked())
+            button->setFocus(Qt::OtherFocusReason);
 }
 
 TEditForm::~TEditForm()
@@ -527,6 +557,10 @@ void TEditForm::ShowState()
     else if (m_document.form() == Document::Form::Strong)
         chosen = RadioButton3;
     chosen->setChecked(true);
+    // One Tab stop for the three, the chosen one, as a radio group has; the
+    // arrow keys go from it to the others and choose them.
+    for (QRadioButton* button : { RadioButton1, RadioButton2, RadioButton3 })
+        button->setFocusPolicy(button == chosen ? Qt::StrongFocus : Qt::ClickFocus);
     Edit2->setEnabled(m_document.IsProtected());
     if (!m_document.IsUntitled())
         setWindowTitle(FileNamePart(m_document.Target()));

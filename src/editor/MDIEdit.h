@@ -167,6 +167,8 @@ protected:
 
 private:
     void CreateToolBar();
+    // The keyboard from the text to the tool bar's chosen form, or back.
+    void NextPane();
     void CreateMenus();
     void CreateFileMenu();
     void CreateEditMenu();

@@ -17,6 +17,15 @@ bool HasBold(const QString& family)
 
 } // namespace
 
+namespace {
+double g_scale = 1.0;
+} // namespace
+
+void ScaleFormFont(double factor)
+{
+    g_scale = factor;
+}
+
 QFont FormFont()
 {
     static const QFont resolved = [] {
@@ -33,5 +42,9 @@ QFont FormFont()
             font.setFamilies({ wanted, dejaVu });
         return font;
     }();
-    return resolved;
+    if (g_scale == 1.0)
+        return resolved;
+    QFont scaled = resolved;
+    scaled.setPointSizeF(resolved.pointSizeF() * g_scale);
+    return scaled;
 }

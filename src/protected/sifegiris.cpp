@@ -1,6 +1,7 @@
 #include "protected/sifegiris.h"
 
 #include "platform/background.h"
+#include "platform/contrast.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/formfont.h"
@@ -13,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +30,7 @@
 namespace {
 
 const QString kPasswordLabel = QStringLiteral("Dosya Şifresi:");
+const QString kTryingLabel = QStringLiteral("Şifre sınanıyor…");
 
 // One password tried on a strong file, shared with the thread deriving its
 // key: whichever lets go of it last wipes what it holds.
@@ -50,38 +53,61 @@ TForm1::TForm1(QWidget* parent, TRichEdit& scratch)
     , m_scratch(scratch)
 {
     setObjectName(QStringLiteral("Form1"));
-    setFixedSize(152, 86);
+    // The box has no title bar: screen readers are told what it asks for,
+    // and for which document.
+    setAccessibleName(QStringLiteral("Dosya Şifresi"));
     const QFont font = FormFont();
     setFont(font);
     QPalette blue = palette();
     blue.setColor(QPalette::Window, QColor(91, 157, 230));
+    // The label's text is the palette's, on a blue of our own.
+    blue.setColor(QPalette::WindowText,
+        Readable(blue.color(QPalette::WindowText), blue.color(QPalette::Window)));
     setPalette(blue);
     setAutoFillBackground(true);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(0, 0, 152, 86);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setLineWidth(2);
 
     LabeledEdit1 = new QLineEdit(Panel1);
     LabeledEdit1->setObjectName(QStringLiteral("LabeledEdit1"));
-    LabeledEdit1->setGeometry(8, 24, 137, 21);
+    LabeledEdit1->setAccessibleName(QStringLiteral("Şifre"));
     MakePasswordField(LabeledEdit1);
     LabeledEdit1Label = new QLabel(kPasswordLabel, Panel1);
     LabeledEdit1Label->setObjectName(QStringLiteral("LabeledEdit1Label"));
     LabeledEdit1Label->setBuddy(LabeledEdit1);
-    const int labelHeight = LabeledEdit1Label->sizeHint().height();
-    LabeledEdit1Label->setGeometry(8, 24 - 3 - labelHeight, 137, labelHeight);
 
     SpeedButton1 = new QToolButton(Panel1);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("Tamam"));
-    SpeedButton1->setGeometry(8, 56, 65, 25);
     SpeedButton2 = new QToolButton(Panel1);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     SpeedButton2->setText(QStringLiteral("İptal"));
-    SpeedButton2->setGeometry(80, 56, 65, 25);
+
+    // The old places and sizes, grown where the font needs more room; the
+    // label also makes room for the longer text it shows while trying.
+    QFontMetrics metrics(LabeledEdit1Label->font());
+    const int labelHeight = LabeledEdit1Label->sizeHint().height();
+    const int labelWidth = std::max(metrics.horizontalAdvance(kPasswordLabel),
+                               metrics.horizontalAdvance(kTryingLabel))
+        + 2;
+    const int buttonWidth
+        = std::max({ 65, SpeedButton1->sizeHint().width(), SpeedButton2->sizeHint().width() });
+    const int buttonHeight
+        = std::max({ 25, SpeedButton1->sizeHint().height(), SpeedButton2->sizeHint().height() });
+    const int fieldWidth = std::max({ 137, labelWidth, 2 * buttonWidth + 7 });
+    const int fieldHeight = std::max(21, LabeledEdit1->minimumSizeHint().height());
+    const int fieldTop = std::max(24, labelHeight + 6);
+    const int buttonTop = fieldTop + fieldHeight + 11;
+    const QSize size(std::max(152, fieldWidth + 15), std::max(86, buttonTop + buttonHeight + 5));
+    setFixedSize(size);
+    Panel1->setGeometry(QRect(QPoint(0, 0), size));
+    LabeledEdit1->setGeometry(8, fieldTop, fieldWidth, fieldHeight);
+    LabeledEdit1Label->setGeometry(8, fieldTop - 3 - labelHeight, fieldWidth, labelHeight);
+    SpeedButton1->setGeometry(8, buttonTop, buttonWidth, buttonHeight);
+    SpeedButton2->setGeometry(fieldWidth + 8 - buttonWidth, buttonTop, buttonWidth, buttonHeight);
     for (QToolButton* button : { SpeedButton1, SpeedButton2 })
         button->setCursor(Qt::PointingHandCursor);
 
@@ -130,6 +156,7 @@ std::optional<TForm1::Unlocked> TForm1::AskForPassword()
     if (!MayDerive())
         return std::nullopt;
     LabeledEdit1->clear();
+    setAccessibleName(QStringLiteral("Dosya Şifresi: ") + QFileInfo(path).fileName());
     if (parentWidget() != nullptr)
         move(parentWidget()->frameGeometry().center() - rect().center());
     LabeledEdit1->setFocus();
@@ -252,7 +279,7 @@ void TForm1::TryStrong(const QString& typed)
 
 void TForm1::ShowTrying(bool trying)
 {
-    LabeledEdit1Label->setText(trying ? QStringLiteral("Şifre sınanıyor…") : kPasswordLabel);
+    LabeledEdit1Label->setText(trying ? kTryingLabel : kPasswordLabel);
     LabeledEdit1->setReadOnly(trying);
     SpeedButton1->setEnabled(!trying);
 }

@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -32,6 +33,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 const QString TFrameForm::kOpenFilter
     = QStringLiteral("Normal Metin (*.txt)|*.txt|Tüm dosyalar (*)|*|RTF (*.rtf)|*.rtf");
@@ -90,6 +93,12 @@ int IconRowsHeight(const QList<QMdiSubWindow*>& minimised, int width)
     return rows * icon.height();
 }
 
+// How many times the default font's line a larger font's is.
+double FontLine(const QFont& font)
+{
+    return std::max(1.0, QFontMetrics(font).height() / 13.0);
+}
+
 } // namespace
 
 TFrameForm::TFrameForm(QWidget* parent)
@@ -121,11 +130,11 @@ TFrameForm::TFrameForm(QWidget* parent)
     Image1->setPixmap(AppPixmap(32));
     Label1 = new QLabel(QStringLiteral("Orvik"), central);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFixedHeight(13);
     Label1->setAlignment(Qt::AlignCenter);
     QFont bold = font;
     bold.setBold(true);
     Label1->setFont(bold);
+    Label1->setFixedHeight(std::max(13, QFontMetrics(bold).height()));
     QPalette red = silver;
     red.setColor(QPalette::WindowText, Qt::red);
     Label1->setPalette(red);
@@ -149,7 +158,14 @@ TFrameForm::TFrameForm(QWidget* parent)
     connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { MergeMenus(); });
     MergeMenus();
 
-    resize(473, 347);
+    // The old size, grown with a larger font's line (13 pixels at the
+    // default one) within the screen, and wider where the menu bar needs it.
+    const double line = FontLine(font);
+    QSize size(int(std::lround(473 * line)), int(std::lround(347 * line)));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size()).expandedTo(QSize(473, 347));
+    resize(size);
+    FitMenuBar();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -294,6 +310,15 @@ void TFrameForm::MergeMenus()
     bar->addMenu(Window1);
     bar->addMenu(Hakknda1);
     FollowActiveEditor();
+    FitMenuBar();
+}
+
+void TFrameForm::FitMenuBar()
+{
+    // No menu hides behind the bar's overflow button.
+    const int needed = menuBar()->sizeHint().width();
+    if (needed > width())
+        resize(needed, height());
 }
 
 void TFrameForm::FillWindowMenu()
@@ -330,7 +355,13 @@ TEditForm* TFrameForm::NewEditor()
     QMdiSubWindow* window = MdiArea->addSubWindow(form);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowIcon(AppIcon());
-    window->resize(566, 415);
+    // The old size, widened where the font makes the tool bar need more.
+    const int width = std::max(566, window->sizeHint().width());
+    window->resize(width, int(std::lround(415 * FontLine(font()))));
+    // And the main window, so the whole tool bar is in sight.
+    const int room = MdiArea->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (width > 566 && width > room)
+        resize(this->width() + width - room, this->height());
     // The window's own menu closes it with Ctrl+F4 too; two owners of one
     // key and neither would run. Closing by key is the File menu's.
     if (QMenu* system = window->systemMenu()) {

@@ -111,6 +111,8 @@ private:
     // The status bar follows the active document window.
     void FollowActiveEditor();
     void ShowStatus();
+    // Widens the window where its menu bar would hide a menu.
+    void FitMenuBar();
     void FillWindowMenu();
     void StackSubWindows();
     // The active document's text control takes the keyboard.
