@@ -156,7 +156,7 @@ std::optional<TForm1::Unlocked> TForm1::AskForPassword()
     if (!MayDerive())
         return std::nullopt;
     LabeledEdit1->clear();
-    setAccessibleName(QStringLiteral("Dosya Şifresi: ") + QFileInfo(path).fileName());
+    setAccessibleName(QStringLiteral("Dosya Şifresi: ") + QFileInfo(m_path).fileName());
     if (parentWidget() != nullptr)
         move(parentWidget()->frameGeometry().center() - rect().center());
     LabeledEdit1->setFocus();
