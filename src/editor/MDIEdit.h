@@ -16,6 +16,7 @@ class QPrinter;
 class QRadioButton;
 class QTextCharFormat;
 class QToolBar;
+class SpellMarks;
 
 // The main window's commands an editor window forwards to.
 class TEditFormHost {
@@ -86,6 +87,9 @@ public:
     // After the old File items: the recent files and the print preview.
     QMenu* RecentFiles1;
     QAction* PrintPreview1;
+    // After the Character items: spell checking as one types.
+    QAction* SpellCheck1;
+    SpellMarks& Spelling() { return *m_spell; }
 
     QString TargetPath() const { return m_document.Target(); }
     QString BasePath() const { return m_document.Base(); }
@@ -116,6 +120,8 @@ public:
     enum class Style { Bold, Italic, Underline };
     void ToggleStyle(Style style);
     void ShowPopupAtCaret();
+    // The popup at `at`, offering what fits the word at document `position`.
+    void ShowPopupFor(int position, const QPoint& at);
     void Print1Click();
     // Shows the pages Print1Click would print, painted by the same routine.
     void PrintPreview1Click();
@@ -178,4 +184,8 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     // The last save stopped for want of a password.
     bool m_askedForPassword = false;
+    SpellMarks* m_spell;
+    // The popup's items for the misspelt word it was opened on.
+    QList<QAction*> m_spellItems;
+    void AddSpellItems(int position);
 };
