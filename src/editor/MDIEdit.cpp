@@ -293,8 +293,10 @@ void TEditForm::ShowPopupFor(int position, const QPoint& at)
 
 void TEditForm::AddSpellItems(int position)
 {
-    for (QAction* item : std::as_const(m_spellItems))
+    for (QAction* item : std::as_const(m_spellItems)) {
+        PopupMenu1->removeAction(item);
         item->deleteLater();
+    }
     m_spellItems.clear();
     if (!m_spell->Enabled())
         return;

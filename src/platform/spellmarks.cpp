@@ -244,8 +244,11 @@ void SpellMarks::Slice()
     if (!m_enabled || m_document == nullptr)
         return;
     if (m_document->isEmpty()) {
+        // An empty document needs no dictionary.
+        m_sweepFrom = INT_MAX;
+        m_changed.clear();
         Show();
-        return; // an empty document needs no dictionary
+        return;
     }
     if (Shared(false) == nullptr)
         return; // checked once the dictionary is there
@@ -262,7 +265,6 @@ void SpellMarks::Slice()
         if (b == last)
             break;
     }
-    Show();
     while (!more && !m_changed.empty()) {
         const QTextBlock b = m_document->findBlock(m_changed.back());
         if (b.isValid() && Stale(b) && !Check(b, left())) {
@@ -287,6 +289,8 @@ void SpellMarks::Slice()
         if (!b.isValid())
             m_manyChanged = false;
     }
+    // Whichever pass finished a paragraph in view, it is shown now.
+    Show();
     if (more)
         m_timer.start();
     emit sliceDone();
@@ -356,9 +360,8 @@ bool SpellMarks::Done() const
 
 void SpellMarks::Finish()
 {
-    if (!m_enabled)
+    if (!m_enabled || Shared(true) == nullptr)
         return;
-    Shared(true);
     Schedule();
     while (m_enabled && (m_timer.isActive() || m_sweepFrom != INT_MAX || !m_changed.empty())) {
         if (!m_timer.isActive())
