@@ -109,8 +109,8 @@ SpellMarks::SpellMarks(TRichEdit& edit)
             Watch();
     });
     // Scrolled or resized: other text comes into view.
-    connect(edit.verticalScrollBar(), &QScrollBar::valueChanged, this, &SpellMarks::Schedule);
-    connect(edit.verticalScrollBar(), &QScrollBar::rangeChanged, this, &SpellMarks::Schedule);
+    connect(edit.verticalScrollBar(), &QScrollBar::valueChanged, this, &SpellMarks::ViewMoved);
+    connect(edit.verticalScrollBar(), &QScrollBar::rangeChanged, this, &SpellMarks::ViewMoved);
     connect(&edit, &QTextEdit::cursorPositionChanged, this, [this] {
         if (m_typedAt >= 0 && m_edit.textCursor().position() != m_typedAt) {
             m_typedAt = -1;
@@ -168,8 +168,15 @@ void SpellMarks::Watch()
     StartOver();
 }
 
+void SpellMarks::ViewMoved()
+{
+    m_viewMoved = true;
+    Schedule();
+}
+
 void SpellMarks::StartOver()
 {
+    m_viewMoved = true;
     m_sweepFrom = 0;
     m_changed.clear();
     m_partial.reset();
@@ -255,17 +262,26 @@ void SpellMarks::Slice()
     QElapsedTimer clock;
     clock.start();
     const auto left = [&clock] { return kSliceMs - clock.elapsed(); };
-    const QRect view = m_edit.viewport()->rect();
-    const QTextBlock first = m_edit.cursorForPosition(view.topLeft()).block();
-    const QTextBlock last = m_edit.cursorForPosition(view.bottomRight()).block();
     bool more = false;
-    for (QTextBlock b = first; b.isValid() && !more; b = b.next()) {
-        if (Stale(b) && !Check(b, left()))
-            more = true;
-        if (b == last)
+    bool inView = false;
+    if (m_viewMoved || !m_first.isValid() || !m_last.isValid()) {
+        const QRect view = m_edit.viewport()->rect();
+        m_first = m_edit.cursorForPosition(view.topLeft()).block();
+        m_last = m_edit.cursorForPosition(view.bottomRight()).block();
+        m_viewMoved = false;
+        inView = true;
+    }
+    const int viewEnd = m_last.position() + m_last.length();
+    for (QTextBlock b = m_first; b.isValid() && !more; b = b.next()) {
+        if (Stale(b)) {
+            inView = true;
+            more = !Check(b, left());
+        }
+        if (b == m_last)
             break;
     }
     while (!more && !m_changed.empty()) {
+        inView = inView || (m_changed.back() >= m_first.position() && m_changed.back() < viewEnd);
         const QTextBlock b = m_document->findBlock(m_changed.back());
         if (b.isValid() && Stale(b) && !Check(b, left())) {
             more = true;
@@ -290,7 +306,8 @@ void SpellMarks::Slice()
             m_manyChanged = false;
     }
     // Whichever pass finished a paragraph in view, it is shown now.
-    Show();
+    if (inView || m_typedAt != m_shownTypedAt)
+        Show();
     if (more)
         m_timer.start();
     emit sliceDone();
@@ -300,10 +317,14 @@ void SpellMarks::Show()
 {
     QList<Span> shown;
     if (m_enabled && m_document != nullptr && !m_document->isEmpty()) {
-        const QRect view = m_edit.viewport()->rect();
-        const QTextBlock first = m_edit.cursorForPosition(view.topLeft()).block();
-        const QTextBlock last = m_edit.cursorForPosition(view.bottomRight()).block();
-        for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        if (!m_first.isValid() || !m_last.isValid()) {
+            const QRect view = m_edit.viewport()->rect();
+            m_first = m_edit.cursorForPosition(view.topLeft()).block();
+            m_last = m_edit.cursorForPosition(view.bottomRight()).block();
+        }
+        const QTextBlock& last = m_last;
+        m_shownTypedAt = m_typedAt;
+        for (QTextBlock b = m_first; b.isValid(); b = b.next()) {
             const BlockMarks* marks = MarksOf(b);
             if (marks != nullptr && marks->generation == g_generation) {
                 for (const Span& word : marks->misspelt) {

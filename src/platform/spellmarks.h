@@ -61,6 +61,7 @@ private:
     void Schedule();
     void Slice();
     void StartOver();
+    void ViewMoved();
     // Checks `block` until `deadline` (ms since m_clock started); whether it
     // got to its end.
     bool Check(const QTextBlock& block, qint64 deadline);
@@ -89,4 +90,8 @@ private:
     // written and is not marked yet.
     int m_typedAt = -1;
     QList<spelling::Span> m_shown;
+    int m_shownTypedAt = -1;
+    // The paragraphs in view, found again once the view moves.
+    QTextBlock m_first, m_last;
+    bool m_viewMoved = true;
 };
