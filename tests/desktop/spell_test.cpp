@@ -32,21 +32,33 @@ QString DocumentText(const QString& path)
     return edit.Text();
 }
 
+// Whether the process has ended (gone, or a zombie not yet reaped): no event
+// loop runs here for QProcess to notice it.
+bool Ended(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+}
+
 // The red pixels on the screen now, and the box round them.
 struct Red {
     int count = 0;
     QRect box;
 };
 
-Red RedOnScreen(const QString& shot)
+Red RedOnScreen(const QString& shot, const QRect& area)
 {
     QFile::remove(shot);
     desktop::Run(
         QStringLiteral("import"), { QStringLiteral("-window"), QStringLiteral("root"), shot });
     const QImage image(shot);
     Red red;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
+    const QRect within = area & image.rect();
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        for (int x = within.left(); x <= within.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
             if (c.red() > c.green() + 80 && c.red() > c.blue() + 80) {
                 ++red.count;
@@ -91,12 +103,19 @@ protected:
         app = std::make_unique<Yazmira>(files);
         ASSERT_TRUE(app->Ready()) << "the main window did not come up active";
     }
+    // The top of the document window: its first lines, not the main
+    // window's red signature under the windows.
+    QRect TextArea() const
+    {
+        const QRect main = ClientGeometry(app->MainWindow());
+        return QRect(main.left() + 8, main.top() + 90, main.width() - 40, 70);
+    }
     Red WaitForRed(bool wanted)
     {
         Red red;
         WaitFor(
             [&] {
-                red = RedOnScreen(dir.filePath(QStringLiteral("shot.png")));
+                red = RedOnScreen(dir.filePath(QStringLiteral("shot.png")), TextArea());
                 return (red.count > 10) == wanted;
             },
             15000);
@@ -134,26 +153,48 @@ TEST_F(SpellOnDesktop, ASuggestionIsTakenByKeyboardAndAWordAddedByMouseStaysKnow
     Type(QStringLiteral(" Zeyrekoğlu "));
     const Red name = WaitForRed(true);
     ASSERT_GT(name.count, 10);
-    ClickAt(QPoint(name.box.center().x(), name.box.top() - 6), 3);
-    QThread::msleep(500);
-    const QString popup = Xdo({ QStringLiteral("getactivewindow") });
-    const QRect menu = ClientGeometry(popup);
-    ASSERT_GT(menu.height(), 100) << "no popup";
+    const QPoint word(name.box.center().x(), name.box.top() - 6);
+    ClickAt(word, 3);
+    // The popup is the program's window that opened where the click was,
+    // the smallest that holds that point.
+    QRect menu;
+    QString seen;
+    WaitFor([&] {
+        seen.clear();
+        const QStringList windows = Xdo({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--pid"), QString::number(app->Pid()) })
+                                        .split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& window : windows) {
+            const QRect at = ClientGeometry(window);
+            seen += QStringLiteral(" %1,%2 %3x%4")
+                        .arg(at.x())
+                        .arg(at.y())
+                        .arg(at.width())
+                        .arg(at.height());
+            if (at.top() >= word.y() - 2 && at.left() >= word.x() - 2 && at.height() > 100
+                && at.width() < 600)
+                menu = at;
+        }
+        return menu.isValid();
+    });
+    ASSERT_TRUE(menu.isValid()) << "no popup at " << word.x() << ',' << word.y() << ":"
+                                << seen.toStdString();
     ClickAt(QPoint(menu.center().x(), menu.bottom() - 8));
     ASSERT_TRUE(WaitFor([&] { return ReadBytes(PersonalList()) == "Zeyrekoğlu\n"; }))
         << ReadBytes(PersonalList()).toStdString();
     EXPECT_EQ(WaitForRed(false).count, 0);
     Key(QStringLiteral("ctrl+s"));
     ASSERT_TRUE(WaitFor([&] { return DocumentText(path).contains(QStringLiteral("Zeyrekoğlu")); }));
+    ASSERT_TRUE(WaitForActive(kMainTitle));
     Key(QStringLiteral("alt+F4"));
-    ASSERT_TRUE(WaitFor([&] { return !app->Running(); }));
+    ASSERT_TRUE(WaitFor([&] { return Ended(app->Pid()); }));
     app.reset();
 
     Start({ path });
     // Shown again, nothing is red: the word was kept.
     QThread::msleep(1500);
     EXPECT_TRUE(WaitUntilIdle(app->Pid()));
-    EXPECT_EQ(RedOnScreen(dir.filePath(QStringLiteral("again.png"))).count, 0);
+    EXPECT_EQ(RedOnScreen(dir.filePath(QStringLiteral("again.png")), TextArea()).count, 0);
 }
 
 } // namespace
