@@ -59,7 +59,7 @@ void LayOutWhole(QTextDocument& doc)
     QCoreApplication::processEvents();
 }
 
-// Argument 0: checking off, 1: on (the whole text checked first).
+// Argument 0: checking off, 1: on.
 void KeyPressWithChecking(benchmark::State& state)
 {
     TRichEdit edit;
@@ -68,10 +68,13 @@ void KeyPressWithChecking(benchmark::State& state)
     edit.show();
     edit.LoadBytes(LargeDocument());
     SpellMarks marks(edit);
-    if (state.range(0) == 1) {
-        marks.SetEnabled(true);
-        marks.Finish();
-    }
+    // Both ways the text has been checked whole first, so that the two start
+    // from the same state of the program (the dictionary and the words seen
+    // in memory, the layout the checking's turns of the event loop did);
+    // only then is checking turned off for the baseline.
+    marks.SetEnabled(true);
+    marks.Finish();
+    marks.SetEnabled(state.range(0) == 1);
     LayOutWhole(*edit.document());
     QTextCursor middle(edit.document());
     middle.setPosition(edit.document()->characterCount() / 2);
