@@ -113,16 +113,13 @@ void WholeDocument(benchmark::State& state)
     qint64 longest = 0;
     for (auto _ : state) {
         edit.LoadBytes(LargeDocument());
-        QElapsedTimer slice;
         const auto connection = QObject::connect(&marks, &SpellMarks::sliceDone, &marks,
-            [&] { longest = std::max(longest, slice.nsecsElapsed()); });
-        while (!marks.Done()) {
-            slice.start();
+            [&](qint64 nsecs) { longest = std::max(longest, nsecs); });
+        while (!marks.Done())
             QCoreApplication::processEvents();
-        }
         QObject::disconnect(connection);
     }
-    state.counters["longest_turn_ms"] = double(longest) / 1e6;
+    state.counters["longest_slice_ms"] = double(longest) / 1e6;
 }
 
 } // namespace

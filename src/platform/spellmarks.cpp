@@ -139,6 +139,10 @@ void SpellMarks::SetEnabled(bool on)
 
 void SpellMarks::Watch()
 {
+    // The lines drawn over the old document go while it is still there:
+    // the control keeps its extra selections across documents, and would
+    // reach into the deleted one through their cursors.
+    DropShown();
     if (m_document != nullptr)
         m_document->disconnect(this);
     m_document = m_edit.document();
@@ -229,7 +233,7 @@ bool SpellMarks::Check(const QTextBlock& block, qint64 deadline)
     Partial& at = *m_partial;
     for (; at.next < at.words.size(); ++at.next) {
         // The clock is read now and then: it costs more than a known word.
-        if ((at.next & 63) == 63 && clock.elapsed() >= deadline)
+        if ((at.next & 15) == 15 && clock.elapsed() >= deadline)
             return false;
         const Span word = at.words[at.next];
         if (!checker->IsCorrect(QStringView(text).mid(word.start, word.length)))
@@ -268,11 +272,16 @@ void SpellMarks::Slice()
         const QRect view = m_edit.viewport()->rect();
         m_first = m_edit.cursorForPosition(view.topLeft()).block();
         m_last = m_edit.cursorForPosition(view.bottomRight()).block();
+        // A view below the text laid out so far can find its bottom first.
+        if (m_last.position() < m_first.position())
+            std::swap(m_first, m_last);
         m_viewMoved = false;
         inView = true;
     }
     const int viewEnd = m_last.position() + m_last.length();
     for (QTextBlock b = m_first; b.isValid() && !more; b = b.next()) {
+        if (b.position() > m_last.position())
+            break; // the last one went with an edit
         if (Stale(b)) {
             inView = true;
             more = !Check(b, left());
@@ -291,8 +300,8 @@ void SpellMarks::Slice()
     }
     if (!more && m_sweepFrom < m_document->characterCount()) {
         QTextBlock b = m_document->findBlock(m_sweepFrom);
-        for (int count = 0; b.isValid(); b = b.next(), ++count) {
-            if ((count & 255) == 255 && left() <= 0) {
+        for (; b.isValid(); b = b.next()) {
+            if (left() <= 0) {
                 more = true;
                 break;
             }
@@ -310,7 +319,7 @@ void SpellMarks::Slice()
         Show();
     if (more)
         m_timer.start();
-    emit sliceDone();
+    emit sliceDone(clock.nsecsElapsed());
 }
 
 void SpellMarks::Show()
@@ -321,10 +330,14 @@ void SpellMarks::Show()
             const QRect view = m_edit.viewport()->rect();
             m_first = m_edit.cursorForPosition(view.topLeft()).block();
             m_last = m_edit.cursorForPosition(view.bottomRight()).block();
+            if (m_last.position() < m_first.position())
+                std::swap(m_first, m_last);
         }
         const QTextBlock& last = m_last;
         m_shownTypedAt = m_typedAt;
         for (QTextBlock b = m_first; b.isValid(); b = b.next()) {
+            if (b.position() > last.position())
+                break;
             const BlockMarks* marks = MarksOf(b);
             if (marks != nullptr && marks->generation == g_generation) {
                 for (const Span& word : marks->misspelt) {
@@ -359,11 +372,26 @@ void SpellMarks::Show()
     m_edit.setExtraSelections(selections);
 }
 
+void SpellMarks::DropShown()
+{
+    m_first = m_last = QTextBlock();
+    m_viewMoved = true;
+    if (m_shown.isEmpty())
+        return;
+    m_shown.clear();
+    QList<QTextEdit::ExtraSelection> others;
+    for (const QTextEdit::ExtraSelection& other : m_edit.extraSelections()) {
+        if (!other.format.hasProperty(kSpellProperty))
+            others.push_back(other);
+    }
+    m_edit.setExtraSelections(others);
+}
+
 void SpellMarks::Forget()
 {
     m_partial.reset();
     m_changed.clear();
-    Show();
+    DropShown();
     if (m_document == nullptr)
         return;
     m_document->disconnect(this);

@@ -54,7 +54,8 @@ public:
     QList<spelling::Span> Shown() const { return m_shown; }
 
 signals:
-    void sliceDone();
+    // A slice of checking ended; it held the thread `nsecs` nanoseconds.
+    void sliceDone(qint64 nsecs);
 
 private:
     void Watch();
@@ -68,6 +69,7 @@ private:
     bool Stale(const QTextBlock& block) const;
     void Show();
     void Forget();
+    void DropShown();
 
     TRichEdit& m_edit;
     QPointer<QTextDocument> m_document;

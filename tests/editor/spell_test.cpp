@@ -123,6 +123,18 @@ TEST_F(Spell, TheLineIsDrawnButStaysOutOfTheDocument)
     EXPECT_EQ(doc->begin().userData(), nullptr);
 }
 
+TEST_F(Spell, AnotherDocumentInTheWindowIsCheckedAfresh)
+{
+    Load(QStringLiteral("iyi merhabaa"));
+    ASSERT_EQ(Underlined().size(), 1);
+    // The lines over the old document went with it.
+    Load(QStringLiteral("bilgisyar ve gozluk"));
+    EXPECT_EQ(
+        Underlined(), (QStringList { QStringLiteral("bilgisyar"), QStringLiteral("gozluk") }));
+    Load(QStringLiteral("temiz"));
+    EXPECT_TRUE(Underlined().isEmpty());
+}
+
 TEST_F(Spell, AWordBeingTypedIsMarkedOnceTheCaretLeavesIt)
 {
     Load(QString());
@@ -219,12 +231,15 @@ TEST_F(Spell, ALongParagraphIsCheckedInSlicesAndMarkedWhereInView)
     QString text;
     while (text.size() < 20000)
         text += QStringLiteral("güzel kitaplarımızdan bilgisyar ");
+    // The long paragraph first, then many short ones out of view.
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("\nbilgisyar");
     Load(text);
     const QStringList underlined = Underlined();
     ASSERT_FALSE(underlined.isEmpty());
     EXPECT_EQ(underlined.count(QStringLiteral("bilgisyar")), underlined.size());
     // Only what is in view carries a selection.
-    EXPECT_LT(underlined.size(), text.size() / 32);
+    EXPECT_LT(underlined.size(), 20000 / 32 + 100);
 }
 
 } // namespace

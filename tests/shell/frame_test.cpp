@@ -111,7 +111,8 @@ TEST(MainWindow, EditorMenusMergeIntoTheBar)
             QStringLiteral("Wordwrap1|&Metni Sığdır|"), QStringLiteral("N5|-|"),
             QStringLiteral("Font1|&Yazı Ayarları...|"), QStringLiteral("N8|-|"),
             QStringLiteral("Bold1|&Kalın|Ctrl+B"), QStringLiteral("Italic1|İ&talik|Ctrl+I"),
-            QStringLiteral("Underline1|Altı Çi&zili|Ctrl+U") }));
+            QStringLiteral("Underline1|Altı Çi&zili|Ctrl+U"),
+            QStringLiteral("SpellCheck1|Yazım Denetimi|") }));
     EXPECT_EQ(Items(editor->PopupMenu1),
         (QStringList { QStringLiteral("Cut2|&Kes|"), QStringLiteral("Copy2|K&opyala|"),
             QStringLiteral("Paste2|&Yapıştır|"), QStringLiteral("N9|-|"),
