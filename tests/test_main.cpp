@@ -21,6 +21,11 @@ int main(int argc, char** argv)
     if (!config.isValid())
         return 2;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    // Nor the user's data (the personal word list).
+    const QTemporaryDir data;
+    if (!data.isValid())
+        return 2;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication app(argc, argv);
     TestApplication::setApplicationName(QStringLiteral("Vema Yazmira"));

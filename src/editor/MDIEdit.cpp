@@ -13,6 +13,7 @@
 #include "platform/pieces.h"
 #include "platform/recentmenu.h"
 #include "platform/savefile.h"
+#include "platform/spellmarks.h"
 #include "protected/codec.h"
 #include "protected/strong.h"
 
@@ -303,6 +304,7 @@ void TEditForm::CreateCharacterMenu()
         item->setCheckable(true);
     Left1->setChecked(true);
     Wordwrap1->setChecked(true);
+    CreateSpellItem();
     CreateZoomMenu();
 }
 
@@ -346,6 +348,26 @@ void TEditForm::CreateFormatItems()
         item->setCheckable(true);
 }
 
+void TEditForm::CreateSpellItem()
+{
+    // Spell checking, on when the program's language has a dictionary.
+    AddMenuSeparator(Character1, "N16");
+    m_spell = new SpellMarks(*Editor);
+    SpellCheck1 = AddMenuItem(Character1, "SpellCheck1", QStringLiteral("Yazım Denetimi"));
+    SpellCheck1->setCheckable(true);
+    if (SpellMarks::Available()) {
+        SpellCheck1->setChecked(true);
+        m_spell->SetEnabled(true);
+    } else {
+        SpellCheck1->setEnabled(false);
+        const QString why = QStringLiteral("Yüklü sözlük yok (Türkçe için hunspell-tr paketi).");
+        SpellCheck1->setToolTip(why);
+        SpellCheck1->setStatusTip(why);
+        Character1->setToolTipsVisible(true);
+    }
+    OnTriggered(SpellCheck1, this, [this] { m_spell->SetEnabled(SpellCheck1->isChecked()); });
+}
+
 void TEditForm::CreatePopupMenu()
 {
     PopupMenu1 = new QMenu(this);
@@ -363,8 +385,48 @@ void TEditForm::CreatePopupMenu()
     ShowPopup1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(ShowPopup1);
     Editor->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Editor, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& at) { PopupMenu1->popup(Editor->viewport()->mapToGlobal(at)); });
+    connect(Editor, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        ShowPopupFor(Editor->cursorForPosition(at).position(), Editor->viewport()->mapToGlobal(at));
+    });
+}
+
+void TEditForm::ShowPopupFor(int position, const QPoint& at)
+{
+    Guard(this, [this, position] { AddSpellItems(position); });
+    PopupMenu1->popup(at);
+}
+
+void TEditForm::AddSpellItems(int position)
+{
+    for (QAction* item : std::as_const(m_spellItems)) {
+        PopupMenu1->removeAction(item);
+        item->deleteLater();
+    }
+    m_spellItems.clear();
+    if (!m_spell->Enabled())
+        return;
+    const std::optional<SpellMarks::Misspelt> word = m_spell->MisspeltAt(position);
+    if (!word)
+        return;
+    const auto add = [this](const char* name, const QString& text) {
+        QAction* item = AddMenuItem(PopupMenu1, name, text);
+        m_spellItems << item;
+        return item;
+    };
+    QAction* separator = PopupMenu1->addSeparator();
+    separator->setObjectName(QStringLiteral("N11"));
+    m_spellItems << separator;
+    const QStringList suggestions = SpellMarks::Shared(true)->Suggestions(word->word);
+    for (qsizetype i = 0; i < suggestions.size(); ++i) {
+        const QString name = QStringLiteral("Suggestion%1").arg(i + 1);
+        QAction* item = add(name.toLatin1().constData(), suggestions[i]);
+        OnTriggered(item, this,
+            [this, found = *word, by = suggestions[i]] { m_spell->Replace(found, by); });
+    }
+    QAction* ignore = add("Ignore1", QStringLiteral("Yoksay"));
+    OnTriggered(ignore, this, [found = *word] { SpellMarks::Ignore(found.word); });
+    QAction* keep = add("AddToDictionary1", QStringLiteral("Sözlüğe Ekle"));
+    OnTriggered(keep, this, [found = *word] { SpellMarks::AddToPersonal(found.word); });
 }
 
 void TEditForm::ConnectMenus()
@@ -1142,7 +1204,8 @@ void TEditForm::ShowStyleChecks(const QTextCharFormat& format)
 void TEditForm::ShowPopupAtCaret()
 {
     const QRect caret = Editor->cursorRect();
-    PopupMenu1->popup(Editor->viewport()->mapToGlobal(caret.bottomLeft()));
+    ShowPopupFor(
+        Editor->textCursor().position(), Editor->viewport()->mapToGlobal(caret.bottomLeft()));
 }
 
 void TEditForm::Print1Click()

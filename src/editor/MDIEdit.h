@@ -19,6 +19,7 @@ class QPrinter;
 class QRadioButton;
 class QTextCharFormat;
 class QToolBar;
+class SpellMarks;
 
 // The main window's commands an editor window forwards to.
 class TEditFormHost {
@@ -112,6 +113,9 @@ public:
     // Whether the status is shown: a window in the back counts nothing until
     // it comes to the front.
     void SetStatusShown(bool shown);
+    // After the Character items: spell checking as one types.
+    QAction* SpellCheck1;
+    SpellMarks& Spelling() { return *m_spell; }
 
     QString TargetPath() const { return m_document.Target(); }
     QString BasePath() const { return m_document.Base(); }
@@ -144,6 +148,8 @@ public:
     void ShowPopupAtCaret();
     void Highlight1Click();
     void Paragraph1Click();
+    // The popup at `at`, offering what fits the word at document `position`.
+    void ShowPopupFor(int position, const QPoint& at);
     void Print1Click();
     // Shows the pages Print1Click would print, painted by the same routine.
     void PrintPreview1Click();
@@ -175,6 +181,7 @@ private:
     void CreateCharacterMenu();
     void CreatePopupMenu();
     void CreateZoomMenu();
+    void CreateSpellItem();
     void ConnectMenus();
     // The items that show the editor's state: undo, redo, the styles.
     void FollowEditor();
@@ -244,4 +251,8 @@ private:
     QMetaObject::Connection m_layoutFollow;
     QMetaObject::Connection m_textFollow;
     bool m_statusShown = false;
+    SpellMarks* m_spell;
+    // The popup's items for the misspelt word it was opened on.
+    QList<QAction*> m_spellItems;
+    void AddSpellItems(int position);
 };

@@ -122,7 +122,8 @@ TEST(MainWindow, EditorMenusMergeIntoTheBar)
             QStringLiteral("Paragraph1|&Paragraf…|"), QStringLiteral("Bullets1|Ma&dde İşaretleri|"),
             QStringLiteral("Numbering1|&Numaralandırma|"),
             QStringLiteral("IndentMore1|&Girintiyi Artır|Ctrl+M"),
-            QStringLiteral("IndentLess1|Gi&rintiyi Azalt|Ctrl+Shift+M"), QStringLiteral("N15|-|"),
+            QStringLiteral("IndentLess1|Gi&rintiyi Azalt|Ctrl+Shift+M"), QStringLiteral("N16|-|"),
+            QStringLiteral("SpellCheck1|Yazım Denetimi|"), QStringLiteral("N15|-|"),
             QStringLiteral("Zoom1|Yakınlaştırma|") }));
     EXPECT_EQ(editor->Character1->actions().constLast()->menu(), editor->Zoom1);
     EXPECT_EQ(Items(editor->Zoom1),
