@@ -67,7 +67,8 @@ TEST_F(Spell, IsOnByDefaultAndUnderlinesOnlyMisspeltWords)
     EXPECT_TRUE(editor->SpellCheck1->isEnabled());
     EXPECT_TRUE(editor->SpellCheck1->isChecked());
     const QList<QAction*> menu = editor->Character1->actions();
-    EXPECT_EQ(menu.indexOf(editor->SpellCheck1), menu.indexOf(editor->Underline1) + 1);
+    // After the formatting items, behind a separator of its own.
+    EXPECT_EQ(menu.indexOf(editor->SpellCheck1), menu.indexOf(editor->IndentLess1) + 2);
     Load(QStringLiteral("Bugün İSTANBUL'a gittik, ISTANBUL güzeldi.\n"
                         "Bilgisyar 3üncü www.örnek.example.org ali@örnek.example.org merhabaa"));
     EXPECT_EQ(Underlined(),
