@@ -2240,6 +2240,12 @@ private:
     bool TableWord(const WordInfo& known, bool on, int param)
     {
         TableProps& table = m_state.table;
+        // A group that defines a row is no mark to keep either: written back
+        // inside another row, it would redefine that one.
+        if (m_state.dest == Dest::Text
+            && (known.word == Word::Trowd || known.word == Word::Cellx
+                || known.word == Word::Trleft || known.word == Word::Trgaph))
+            Reaches();
         switch (known.word) {
         case Word::Intbl:
             table.inTable = on;
