@@ -2066,6 +2066,16 @@ private:
             && m_listPlace == m_place) {
             list = m_list;
         }
+        if (list != nullptr && list->count() >= kMaxListItems) {
+            const QTextListFormat::Style style = list->format().style();
+            if (style < QTextListFormat::ListSquare || style > QTextListFormat::ListDisc) {
+                // A numbered item past the full list keeps its number as
+                // text; the items after it go on from it as it does.
+                m_listBlock = block.blockNumber();
+                return;
+            }
+            list = nullptr;
+        }
         const bool continues = list != nullptr;
         // Each list is an object of the document: a file of endless short
         // lists keeps its numbers as text instead.
@@ -2243,8 +2253,8 @@ private:
         // A group that defines a row is no mark to keep either: written back
         // inside another row, it would redefine that one.
         if (m_state.dest == Dest::Text
-            && (known.word == Word::Trowd || known.word == Word::Cellx
-                || known.word == Word::Trleft || known.word == Word::Trgaph))
+            && (known.word == Word::Trowd || known.word == Word::Cellx || known.word == Word::Trleft
+                || known.word == Word::Trgaph))
             Reaches();
         switch (known.word) {
         case Word::Intbl:
