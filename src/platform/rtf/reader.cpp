@@ -50,6 +50,8 @@ constexpr std::size_t kMaxTabs = 64;
 constexpr std::size_t kMaxTabSets = 4096;
 // A field's code ("HYPERLINK \"…\""), and the different link targets kept.
 constexpr qsizetype kMaxFieldCode = 4096;
+// A longer target would not fit in the code it is written back as.
+constexpr qsizetype kMaxLinkTarget = kMaxFieldCode - 64;
 constexpr std::size_t kMaxLinks = 65536;
 constexpr std::size_t kMaxListKinds = 4096;
 // The most pixels a picture may have: a small file can claim a huge image.
@@ -1715,13 +1717,16 @@ private:
             break;
         case Word::Field:
             m_fieldCode.clear();
+            m_fieldCodeCut = false;
             break;
         case Word::FieldCode:
             m_state.dest = Dest::FieldCode;
             break;
         case Word::FieldResult:
             // A field's shown text is ordinary text; a link's points at its target.
-            m_state.chars.link = LinkFor(m_fieldCode);
+            // A code cut short may name a target cut short: its text is
+            // shown as text.
+            m_state.chars.link = m_fieldCodeCut ? 0 : LinkFor(m_fieldCode);
             if (m_state.chars.link == 0 && !m_fieldCode.trimmed().isEmpty()
                 && m_state.dest == Dest::Text)
                 Lose(Loss::FieldCodes);
@@ -2216,7 +2221,7 @@ private:
         QString target = HyperlinkTarget(code);
         // What is not text is not written back either.
         target.removeIf([](QChar c) { return !IsText(c.unicode()); });
-        if (target.isEmpty())
+        if (target.isEmpty() || target.size() > kMaxLinkTarget)
             return 0;
         return std::max(
             0, Interned(m_linkIndex, m_links, kMaxLinks, target, [&] { return target; }));
@@ -2697,6 +2702,7 @@ private:
             }
             return;
         case Dest::FieldCode:
+            m_fieldCodeCut |= m_fieldCode.size() + size > kMaxFieldCode;
             if (m_fieldCode.size() < kMaxFieldCode)
                 Decoder().Append(m_fieldCode, bytes, std::min(size, kMaxFieldCode));
             return;
@@ -2775,8 +2781,11 @@ private:
     {
         if (LevelTextChar(ch))
             return;
-        if (m_state.dest == Dest::FieldCode && m_fieldCode.size() < kMaxFieldCode)
-            m_fieldCode.append(QChar(ch));
+        if (m_state.dest == Dest::FieldCode) {
+            m_fieldCodeCut |= m_fieldCode.size() >= kMaxFieldCode;
+            if (!m_fieldCodeCut)
+                m_fieldCode.append(QChar(ch));
+        }
         if (m_state.dest != Dest::Text)
             return;
         BeginText();
@@ -3483,6 +3492,7 @@ private:
     };
     Fallback m_fallback; // the \pntext of the paragraph being read
     QString m_fieldCode; // of the field being read
+    bool m_fieldCodeCut = false; // it was longer than kMaxFieldCode
     std::vector<QString> m_links { QString() };
     std::map<QString, int> m_linkIndex;
     QByteArray m_hexBytes;
