@@ -100,6 +100,13 @@ BENCHMARK(QtCreateList)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
-BENCHMARK(Bullets)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+// The command's lists are at most rtf::kMaxListItems long: linear, as bold is.
+BENCHMARK(Bullets)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(75000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 YAZMIRA_BENCHMARK_MAIN()

@@ -3,7 +3,8 @@
 // (paragraphs, runs and their formats) replayed without parsing. Read twice:
 // a document we wrote, and one in another word processor's style. A long
 // table is read beside its own floor: the table made at its size at once,
-// its cells then filled.
+// its cells then filled. A long list is read beside as many plain
+// paragraphs.
 #include "platform/rtf/reader.h"
 #include "platform/rtf/writer.h"
 
@@ -12,6 +13,7 @@
 #include <QTextDocument>
 #include <QTextTable>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -341,6 +343,30 @@ void TableFloor(benchmark::State& state)
     state.counters["cells"] = double(cells.size());
 }
 
+constexpr int kListItems = 50000;
+
+// Argument 0: plain paragraphs; 1: old-style bullet items; 2: numbered ones.
+QByteArray ListRtf(int kind)
+{
+    QByteArray rtf
+        = "{\\rtf1\\ansi\\ansicpg1254\\deff0{\\fonttbl{\\f0\\fnil\\fcharset162 Tahoma;}}\n";
+    for (int i = 1; i <= kListItems; ++i) {
+        if (kind == 1)
+            rtf += "{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent360{\\pntxtb\\'b7}}";
+        else if (kind == 2)
+            rtf += "{\\pntext " + QByteArray::number(i)
+                + ".\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnindent360{\\pntxta .}}";
+        rtf += "\\fi-360\\li720 item " + QByteArray::number(i) + "\\par\n";
+    }
+    return rtf + "}";
+}
+
+void RtfReadList(benchmark::State& state)
+{
+    static const std::array<QByteArray, 3> rtf { ListRtf(0), ListRtf(1), ListRtf(2) };
+    ReadEach(state, rtf[static_cast<std::size_t>(state.range(0))]);
+}
+
 void RtfWrite(benchmark::State& state)
 {
     const QTextDocument& doc = Shared().doc;
@@ -359,5 +385,6 @@ BENCHMARK(RtfRead)->ArgName("other")->Arg(0)->Arg(1)->Unit(benchmark::kMilliseco
 BENCHMARK(RtfWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(TableFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(RtfReadTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(RtfReadList)->ArgName("list")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 YAZMIRA_BENCHMARK_MAIN()

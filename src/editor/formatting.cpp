@@ -301,6 +301,14 @@ QTextList* NewList(const QTextBlock& block, const QTextListFormat& format)
     return list;
 }
 
+// A full list goes on as another of its format. Qt numbers each list from
+// 1: a numbered one's numbers start again there.
+QTextListFormat Restarted(QTextListFormat format)
+{
+    format.clearProperty(rtf::kListStart);
+    return format;
+}
+
 // Takes `block` out of its list; its text stays where the list put it.
 void LeaveList(const QTextBlock& block)
 {
@@ -542,7 +550,9 @@ void ToggleList(QTextEdit& edit, ListKind kind)
                 continue;
             if (list == nullptr)
                 list = ListBefore(block, level, style);
-            if (list != nullptr) {
+            if (list != nullptr && list->count() >= rtf::kMaxListItems) {
+                list = NewList(block, Restarted(list->format()));
+            } else if (list != nullptr) {
                 JoinList(block, *list);
             } else {
                 QTextListFormat format;
@@ -574,7 +584,9 @@ void Indent(QTextEdit& edit, int steps)
             QTextList*& target = moved[{ list, level }];
             if (target == nullptr)
                 target = ListBefore(block, level, list->format().style());
-            if (target != nullptr) {
+            if (target != nullptr && target->count() >= rtf::kMaxListItems) {
+                target = NewList(block, Restarted(target->format()));
+            } else if (target != nullptr) {
                 JoinList(block, *target);
             } else {
                 QTextListFormat format = list->format();

@@ -621,4 +621,32 @@ TEST_F(ParagraphDialogTest, GrowsWithTheFont)
     }
 }
 
+// A list holds at most rtf::kMaxListItems items: the commands go on past it
+// in another list of the same format, numbers starting again at 1, and the
+// RTF written reads back the same.
+TEST_F(Formatting, AListPastItsLengthGoesOnInAnother)
+{
+    const int cap = rtf::kMaxListItems;
+    QAction* const commands[] = { editor->Bullets1, editor->Numbering1 };
+    for (QAction* command : commands) {
+        for (const int count : { cap, cap + 2 }) {
+            QStringList lines;
+            for (int n = 1; n <= count; ++n)
+                lines << QStringLiteral("madde %1").arg(n);
+            editor->Editor->SetText(lines.join(u'\n'));
+            editor->Editor->selectAll();
+            command->trigger();
+            const QTextList* first = Doc().begin().textList();
+            ASSERT_NE(first, nullptr);
+            const QTextList* second = Doc().lastBlock().textList();
+            ASSERT_NE(second, nullptr);
+            EXPECT_EQ(first->count(), cap);
+            EXPECT_EQ(second == first, count == cap);
+            EXPECT_EQ(second->format().style(), first->format().style());
+            EXPECT_EQ(second->itemNumber(Doc().lastBlock()), count == cap ? cap - 1 : 1);
+            EXPECT_EQ(DescribeWrittenAndRead(*editor->Editor), Describe(Doc()));
+        }
+    }
+}
+
 } // namespace

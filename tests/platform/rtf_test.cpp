@@ -925,6 +925,102 @@ TEST(RtfReader, PicturesInAnotherCommonFormatAreShown)
     EXPECT_EQ(Describe(back), read);
 }
 
+// Each paragraph as its text and, in a list, "<list>:<item>" with lists
+// numbered in the order they first appear.
+QStringList ListItems(const QTextDocument& doc)
+{
+    QStringList items;
+    QList<const QTextList*> lists;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        QString item = block.text();
+        if (const QTextList* list = block.textList()) {
+            if (!lists.contains(list))
+                lists << list;
+            item += QStringLiteral(" @%1:%2 %3")
+                        .arg(lists.indexOf(list))
+                        .arg(list->itemNumber(block))
+                        .arg(int(list->format().style()));
+        }
+        items << item;
+    }
+    return items;
+}
+
+// A list holds at most rtf::kMaxListItems items, Qt re-marking all of them as
+// each joins: bullets past it go on in another list of their look; numbers
+// past it keep the file's own number text, out of lists, as Qt would number
+// a new list from 1. Either way it writes and reads back the same.
+TEST(RtfReader, AListPastItsLengthGoesOnAsItsFormatAllows)
+{
+    const QByteArray wordTables
+        = "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1"
+          "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}\\listid7}}"
+          "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}";
+    struct Case {
+        const char* name;
+        QByteArray head;
+        std::function<QByteArray(int)> item;
+        bool bullets;
+    };
+    const Case kinds[] = {
+        { "bullets", {},
+            [](int) {
+                return QByteArray("{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent360"
+                                  "{\\pntxtb\\'b7}}\\fi-360\\li720 ");
+            },
+            true },
+        { "numbers", {},
+            [](int n) {
+                return "{\\pntext " + QByteArray::number(n)
+                    + ".\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnindent360{\\pntxta .}}\\fi-360\\li720 ";
+            },
+            false },
+        { "Word's list", wordTables,
+            [](int n) {
+                return "\\ls1\\fi-360\\li720{\\listtext " + QByteArray::number(n) + ".\\tab}";
+            },
+            false },
+    };
+    const int cap = rtf::kMaxListItems;
+    for (const Case& kind : kinds) {
+        for (const int count : { cap, cap + 3 }) {
+            QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + kind.head;
+            for (int n = 1; n <= count; ++n)
+                rtf += "\\pard" + kind.item(n) + "madde " + QByteArray::number(n) + "\\par\n";
+            rtf += "\\pard son\\par\\pard" + kind.item(1) + "yeni\\par}";
+            QTextDocument doc;
+            ASSERT_TRUE(rtf::Read(rtf, doc));
+            const QStringList items = ListItems(doc);
+            const QString style = QString::number(
+                kind.bullets ? QTextListFormat::ListDisc : QTextListFormat::ListDecimal);
+            const std::string where = std::string(kind.name) + " " + std::to_string(count);
+            ASSERT_EQ(items.size(), count + 2) << where;
+            for (int n = 1; n <= count; ++n) {
+                QString expected = QStringLiteral("madde %1").arg(n);
+                if (n <= cap)
+                    expected += QStringLiteral(" @0:%1 %2").arg(n - 1).arg(style);
+                else if (kind.bullets)
+                    expected += QStringLiteral(" @1:%1 %2").arg(n - cap - 1).arg(style);
+                else
+                    expected = QStringLiteral("%1.\t").arg(n) + expected;
+                ASSERT_EQ(items[n - 1], expected) << where;
+            }
+            EXPECT_EQ(items[count], QStringLiteral("son")) << where;
+            // An old-style item after another paragraph starts a list; an
+            // item of Word's list goes on with it, here past the full one,
+            // and so keeps its number as text.
+            const bool full = count > cap && kind.bullets;
+            EXPECT_EQ(items[count + 1],
+                kind.head.isEmpty() ? QStringLiteral("yeni @%1:0 %2").arg(full ? 2 : 1).arg(style)
+                                    : QStringLiteral("1.\tyeni"))
+                << where;
+            QTextDocument back;
+            ASSERT_TRUE(rtf::Read(rtf::Write(doc), back));
+            EXPECT_EQ(ListItems(back), items) << where;
+        }
+    }
+}
+
 // Font sizes stay within what the old control could show: 1 to 1638 points.
 // Qt draws an item's number in its paragraph's character format; the
 // document's first paragraph has none of its own unless the reader gives it.

@@ -50,6 +50,8 @@ constexpr std::size_t kMaxTabs = 64;
 constexpr std::size_t kMaxTabSets = 4096;
 // A field's code ("HYPERLINK \"…\""), and the different link targets kept.
 constexpr qsizetype kMaxFieldCode = 4096;
+// A longer target would not fit in the code it is written back as.
+constexpr qsizetype kMaxLinkTarget = kMaxFieldCode - 64;
 constexpr std::size_t kMaxLinks = 65536;
 constexpr std::size_t kMaxListKinds = 4096;
 // The most pixels a picture may have: a small file can claim a huge image.
@@ -1715,13 +1717,16 @@ private:
             break;
         case Word::Field:
             m_fieldCode.clear();
+            m_fieldCodeCut = false;
             break;
         case Word::FieldCode:
             m_state.dest = Dest::FieldCode;
             break;
         case Word::FieldResult:
             // A field's shown text is ordinary text; a link's points at its target.
-            m_state.chars.link = LinkFor(m_fieldCode);
+            // A code cut short may name a target cut short: its text is
+            // shown as text.
+            m_state.chars.link = m_fieldCodeCut ? 0 : LinkFor(m_fieldCode);
             if (m_state.chars.link == 0 && !m_fieldCode.trimmed().isEmpty()
                 && m_state.dest == Dest::Text)
                 Lose(Loss::FieldCodes);
@@ -2066,6 +2071,16 @@ private:
             && m_listPlace == m_place) {
             list = m_list;
         }
+        if (list != nullptr && list->count() >= kMaxListItems) {
+            const QTextListFormat::Style style = list->format().style();
+            if (style < QTextListFormat::ListSquare || style > QTextListFormat::ListDisc) {
+                // A numbered item past the full list keeps its number as
+                // text; the items after it go on from it as it does.
+                m_listBlock = block.blockNumber();
+                return;
+            }
+            list = nullptr;
+        }
         const bool continues = list != nullptr;
         // Each list is an object of the document: a file of endless short
         // lists keeps its numbers as text instead.
@@ -2206,7 +2221,7 @@ private:
         QString target = HyperlinkTarget(code);
         // What is not text is not written back either.
         target.removeIf([](QChar c) { return !IsText(c.unicode()); });
-        if (target.isEmpty())
+        if (target.isEmpty() || target.size() > kMaxLinkTarget)
             return 0;
         return std::max(
             0, Interned(m_linkIndex, m_links, kMaxLinks, target, [&] { return target; }));
@@ -2240,6 +2255,12 @@ private:
     bool TableWord(const WordInfo& known, bool on, int param)
     {
         TableProps& table = m_state.table;
+        // A group that defines a row is no mark to keep either: written back
+        // inside another row, it would redefine that one.
+        if (m_state.dest == Dest::Text
+            && (known.word == Word::Trowd || known.word == Word::Cellx || known.word == Word::Trleft
+                || known.word == Word::Trgaph))
+            Reaches();
         switch (known.word) {
         case Word::Intbl:
             table.inTable = on;
@@ -2681,6 +2702,7 @@ private:
             }
             return;
         case Dest::FieldCode:
+            m_fieldCodeCut |= m_fieldCode.size() + size > kMaxFieldCode;
             if (m_fieldCode.size() < kMaxFieldCode)
                 Decoder().Append(m_fieldCode, bytes, std::min(size, kMaxFieldCode));
             return;
@@ -2759,8 +2781,11 @@ private:
     {
         if (LevelTextChar(ch))
             return;
-        if (m_state.dest == Dest::FieldCode && m_fieldCode.size() < kMaxFieldCode)
-            m_fieldCode.append(QChar(ch));
+        if (m_state.dest == Dest::FieldCode) {
+            m_fieldCodeCut |= m_fieldCode.size() >= kMaxFieldCode;
+            if (!m_fieldCodeCut)
+                m_fieldCode.append(QChar(ch));
+        }
         if (m_state.dest != Dest::Text)
             return;
         BeginText();
@@ -3467,6 +3492,7 @@ private:
     };
     Fallback m_fallback; // the \pntext of the paragraph being read
     QString m_fieldCode; // of the field being read
+    bool m_fieldCodeCut = false; // it was longer than kMaxFieldCode
     std::vector<QString> m_links { QString() };
     std::map<QString, int> m_linkIndex;
     QByteArray m_hexBytes;

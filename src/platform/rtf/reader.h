@@ -52,6 +52,11 @@ inline constexpr int kTablePieceRows = 128;
 // On a piece's format after the first: it goes on from the one before it,
 // and the paragraph between the two is not the document's.
 inline constexpr int kContinuesTable = QTextFormat::UserProperty + 16;
+// Qt 6.4 re-marks every item of a list each time one joins it, so a list of
+// k items costs k squared: a list holds at most this many. A bulleted one
+// goes on as another list of its format; Qt numbers each list from 1, so
+// the items of a numbered one past it keep their numbers as text.
+inline constexpr int kMaxListItems = 1024;
 
 // On a picture: a kept group's properties (kKeptContent, kKeptKind, kKeptKey)
 // when it is a shape's, drawn as the picture and written back as the shape.
