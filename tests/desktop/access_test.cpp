@@ -15,7 +15,6 @@ namespace {
 
 using namespace desktop;
 
-const QString kMainTitle = QStringLiteral("^VEMA Yazmira 2003$");
 const QString kPasswordTitle = QStringLiteral("^Vema Yazmira$");
 
 // What the protected file at `path` holds, read with `password`: its text

@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include "platform/richedit.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -380,6 +382,27 @@ Clipboard::~Clipboard()
 {
     m_process->kill();
     m_process->waitForFinished(3000);
+}
+
+QString DocumentText(const QString& path)
+{
+    TRichEdit edit;
+    edit.SetWordWrap(false);
+    try {
+        edit.Lines().LoadFromFile(path);
+    } catch (const std::exception&) {
+        return {};
+    }
+    return edit.Text();
+}
+
+bool Ended(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
 }
 
 } // namespace desktop

@@ -77,6 +77,15 @@ private:
 // would, and waits for it to hand them over and end; its exit code.
 int SecondStart(const QStringList& files);
 
+// The main window's title, as WaitForActive takes it.
+inline const QString kMainTitle = QStringLiteral("^VEMA Yazmira 2003$");
+// An ordinary document's text as the program reads it back; empty when it
+// cannot be read.
+QString DocumentText(const QString& path);
+// Whether the process has ended (gone, or a zombie not yet reaped): no event
+// loop runs here for QProcess to notice it.
+bool Ended(qint64 pid);
+
 // Owns the clipboard with `text` until the object goes (xclip, ended by PID),
 // offered as `type` alone when one is given, else as plain text.
 class Clipboard {

@@ -21,7 +21,6 @@ namespace {
 
 using namespace desktop;
 
-const QString kMainTitle = QStringLiteral("^VEMA Yazmira 2003$");
 const QString kPasswordTitle = QStringLiteral("^Vema Yazmira$");
 
 class DesktopEnvironment : public ::testing::Environment {
@@ -35,25 +34,13 @@ public:
 [[maybe_unused]] const auto* const kEnvironment
     = ::testing::AddGlobalTestEnvironment(new DesktopEnvironment);
 
-// An ordinary document's text, as the program reads it back.
-QString DocText(const QString& path)
-{
-    TRichEdit edit;
-    edit.SetWordWrap(false);
-    try {
-        edit.Lines().LoadFromFile(path);
-    } catch (const std::exception&) {
-        return {};
-    }
-    return edit.Text();
-}
-
 // Waits until the ordinary document at `path` reads `expected`.
 ::testing::AssertionResult Reads(const QString& path, const QString& expected)
 {
-    if (WaitFor([&] { return DocText(path) == expected; }))
+    if (WaitFor([&] { return DocumentText(path) == expected; }))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "it reads \"" << DocText(path).toStdString() << '"';
+    return ::testing::AssertionFailure()
+        << "it reads \"" << DocumentText(path).toStdString() << '"';
 }
 
 class Desktop : public ::testing::Test {
@@ -404,7 +391,7 @@ TEST_F(Desktop, MaximisingKeepsTheCaretInView)
     QString text;
     ASSERT_TRUE(WaitFor(
         [&] {
-            text = DocText(path);
+            text = DocumentText(path);
             return text.contains(marker);
         },
         30000))
@@ -507,7 +494,7 @@ TEST_F(Desktop, FormSwitchAsksAndTheKeyboardComesBackToTheText)
         return PayloadLines(kpz)
             == QStringList { QStringLiteral("gizli"), QStringLiteral("EK 2rapor") };
     })) << PayloadLines(kpz).join(u'|').toStdString();
-    EXPECT_EQ(DocText(txt), QStringLiteral("rapor"));
+    EXPECT_EQ(DocumentText(txt), QStringLiteral("rapor"));
 }
 
 // --- the keys people expect ----------------------------------------------------------

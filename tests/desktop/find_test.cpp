@@ -14,8 +14,6 @@ namespace {
 
 using namespace desktop;
 
-const QString kMainTitle = QStringLiteral("^VEMA Yazmira 2003$");
-
 class FindOnTurkishKeyboard : public ::testing::Test {
 protected:
     QTemporaryDir dir;

@@ -16,8 +16,6 @@ namespace {
 
 using namespace desktop;
 
-const QString kMainTitle = QStringLiteral("^VEMA Yazmira 2003$");
-
 class FormatDesktop : public ::testing::Test {
 protected:
     QTemporaryDir dir;

@@ -17,31 +17,6 @@ namespace {
 
 using namespace desktop;
 
-const QString kMainTitle = QStringLiteral("^VEMA Yazmira 2003$");
-
-QString DocumentText(const QString& path)
-{
-    TRichEdit edit;
-    edit.SetWordWrap(false);
-    try {
-        edit.Lines().LoadFromFile(path);
-    } catch (const std::exception&) {
-        return {};
-    }
-    return edit.Text();
-}
-
-// Whether the process has ended (gone, or a zombie not yet reaped): no event
-// loop runs here for QProcess to notice it.
-bool Ended(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
-}
-
 class Restart : public ::testing::Test {
 protected:
     QTemporaryDir dir;

@@ -20,7 +20,6 @@ namespace {
 
 using namespace desktop;
 
-const QString kMainTitle = QStringLiteral("^VEMA Yazmira 2003$");
 const QString kPassword = QStringLiteral("cok gizli 7");
 // Words found nowhere else, to look for on disk.
 const QString kLockedText = QStringLiteral("kasadakisir");
