@@ -1156,25 +1156,8 @@ void TEditForm::ToggleStyle(Style style)
         }
         return false;
     };
-    QTextCursor cursor = Editor->textCursor();
     // On when any of the selection lacks it, as word processors do.
-    bool all = has(Editor->currentCharFormat());
-    if (cursor.hasSelection()) {
-        const int from = cursor.selectionStart();
-        const int to = cursor.selectionEnd();
-        all = true;
-        for (QTextBlock block = Editor->document()->findBlock(from);
-             all && block.isValid() && block.position() < to; block = block.next()) {
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment piece = it.fragment();
-                if (piece.position() + piece.length() > from && piece.position() < to
-                    && !has(piece.charFormat())) {
-                    all = false;
-                    break;
-                }
-            }
-        }
-    }
+    const bool all = formatting::AllHave(*Editor, has);
     QTextCharFormat change;
     switch (style) {
     case Style::Bold:

@@ -187,31 +187,6 @@ void ForEachRange(const QTextCursor& cursor, const std::function<void(int, int)>
     each(cursor.selectionStart(), cursor.selectionEnd());
 }
 
-// Whether every character selected has `has`; without a selection, whether
-// what is typed next would.
-bool AllHave(const QTextEdit& edit, const std::function<bool(const QTextCharFormat&)>& has)
-{
-    const QTextCursor cursor = edit.textCursor();
-    if (!cursor.hasSelection())
-        return has(edit.currentCharFormat());
-    bool all = true;
-    const QTextDocument* doc = cursor.document();
-    ForEachRange(cursor, [&](int from, int to) {
-        for (QTextBlock block = doc->findBlock(from);
-             all && block.isValid() && block.position() < to; block = block.next()) {
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment piece = it.fragment();
-                if (piece.position() + piece.length() > from && piece.position() < to
-                    && !has(piece.charFormat())) {
-                    all = false;
-                    break;
-                }
-            }
-        }
-    });
-    return all;
-}
-
 // A change to the selection's characters (or to what is typed next), as one step.
 void MergeChars(QTextEdit& edit, const QTextCharFormat& change)
 {
@@ -342,6 +317,29 @@ QTextList* ListBefore(const QTextBlock& block, int level, QTextListFormat::Style
 }
 
 } // namespace
+
+bool AllHave(const QTextEdit& edit, const std::function<bool(const QTextCharFormat&)>& has)
+{
+    const QTextCursor cursor = edit.textCursor();
+    if (!cursor.hasSelection())
+        return has(edit.currentCharFormat());
+    bool all = true;
+    const QTextDocument* doc = cursor.document();
+    ForEachRange(cursor, [&](int from, int to) {
+        for (QTextBlock block = doc->findBlock(from);
+             all && block.isValid() && block.position() < to; block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment piece = it.fragment();
+                if (piece.position() + piece.length() > from && piece.position() < to
+                    && !has(piece.charFormat())) {
+                    all = false;
+                    break;
+                }
+            }
+        }
+    });
+    return all;
+}
 
 int CmToTwips(double cm)
 {

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QTextCharFormat>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -54,6 +55,10 @@ Paragraph ParagraphOf(const QTextCursor& cursor);
 // Sets what `change` holds on the selected paragraphs; left and first-line
 // indent only on those in no list.
 void SetParagraph(QTextEdit& edit, const Paragraph& change);
+
+// Whether every character selected has `has`; without a selection, whether
+// what is typed next would.
+bool AllHave(const QTextEdit& edit, const std::function<bool(const QTextCharFormat&)>& has);
 
 // Superscript or subscript on the selection (or for what is typed next), or
 // back to normal when all of it already has it.
