@@ -399,11 +399,11 @@ INSTANTIATE_TEST_SUITE_P(Rtf, RtfFeatures,
                 QStringLiteral("  \"Başlık yalnızca biçemle\""),
                 QStringLiteral("P align=4 before=16 after=4"),
                 QStringLiteral("  \"Başlık biçem ve biçimle\""),
-                QStringLiteral("P left=48 right=48 after=8"),
+                QStringLiteral("P left=48 right=48"),
                 QStringLiteral("  \"Alıntı \""),
                 QStringLiteral("  \"vurgulu\" bg=#ffff00 ul=1"),
                 QStringLiteral("  \" son\""),
-                QStringLiteral("P left=48 right=48 after=8"),
+                QStringLiteral("P left=48 right=48"),
                 QStringLiteral("  \"düz alıntı\""),
                 QStringLiteral("P after=8"),
                 QStringLiteral("  \"sıradan\""),
@@ -899,6 +899,47 @@ TEST(RtfReader, ParagraphsWithoutAStyleHaveTheNormalOne)
     EXPECT_EQ(
         aligns, (QList<Qt::Alignment> { Qt::AlignJustify, Qt::AlignJustify, Qt::AlignHCenter }));
 }
+
+struct StyleCase {
+    const char* name;
+    const char* body; // after a stylesheet of a normal style and a heading
+    QStringList expected;
+};
+
+class RtfParagraphStyles : public ::testing::TestWithParam<StyleCase> { };
+
+// A paragraph style named after \\pard gives the paragraph all its formats,
+// those it leaves out being \\pard's; named without \\pard it only names
+// itself, as Word writes it: after \\pard, or with its formats again.
+TEST_P(RtfParagraphStyles, GiveTheirFormatsAfterPardOnly)
+{
+    const StyleCase& c = GetParam();
+    QTextDocument doc;
+    ASSERT_TRUE(rtf::Read(QByteArray("{\\rtf1{\\stylesheet{\\sa150 Normal;}{\\s1\\sb300\\fi-300 "
+                                     "heading 1;}}")
+            + c.body + '}',
+        doc));
+    const QStringList read = Describe(doc);
+    EXPECT_EQ(read, c.expected) << read.join(u'\n').toStdString();
+}
+
+// Lengths in pixels, 15 twips each.
+INSTANTIATE_TEST_SUITE_P(Rtf, RtfParagraphStyles,
+    ::testing::Values(
+        StyleCase { "LeavesOutTheNormalStylesSpacing", "\\pard\\s1 a\\par\\pard b\\par",
+            { QStringLiteral("P first=-20 before=20"), QStringLiteral("  \"a\""),
+                QStringLiteral("P after=10"), QStringLiteral("  \"b\"") } },
+        StyleCase { "KeepsFormatsGivenAfterIt", "\\pard\\s1\\fi0\\sa60 a\\par",
+            { QStringLiteral("P before=20 after=4"), QStringLiteral("  \"a\"") } },
+        StyleCase { "KeepsFormatsGivenBeforeIt", "\\pard\\qc\\sb45\\s1 a\\par",
+            { QStringLiteral("P align=4 first=-20 before=3"), QStringLiteral("  \"a\"") } },
+        StyleCase { "NamedWithoutPardFirst", "\\s1\\li0 a\\par\\pard\\s1 b\\par",
+            { QStringLiteral("P after=10"), QStringLiteral("  \"a\""),
+                QStringLiteral("P first=-20 before=20"), QStringLiteral("  \"b\"") } },
+        StyleCase { "NamedWithoutPardAfterAParagraph", "\\pard\\qr a\\par\\s1 b\\par",
+            { QStringLiteral("P align=2 after=10"), QStringLiteral("  \"a\""),
+                QStringLiteral("P align=2 after=10"), QStringLiteral("  \"b\"") } }),
+    [](const ::testing::TestParamInfo<StyleCase>& info) { return info.param.name; });
 
 // A BMP given as a PNG, as some writers do, is shown and written back as
 // it came; an SVG given so is not looked into, and is kept as read.

@@ -164,6 +164,9 @@ struct GroupState {
     CharProps chars;
     ParaProps para;
     TableProps table;
+    // Since \pard, in the same paragraph: a paragraph style named here gives
+    // the paragraph its formats.
+    bool pard = false;
     int uc = 1;
     Dest dest = Dest::Text;
     Dest resume = Dest::Text; // inside \upr: where its Unicode branch goes
@@ -1563,9 +1566,9 @@ private:
             m_styles[{ kind, number }] = { m_state.para, m_state.chars };
     }
 
-    // A style adds what it sets to the paragraph's or the run's own format:
-    // writers put the style first and then its formats again, or the style
-    // alone.
+    // A character style adds what it sets to the run's own format; a
+    // paragraph style's formats replace \pard's: writers put the style first
+    // and then its formats again, or the style alone.
     void ApplyStyle(int kind, int number, bool withCharacters = true)
     {
         const auto style = m_styles.find({ kind, number });
@@ -1575,8 +1578,36 @@ private:
             ApplyCharacterStyle(style->second.chars);
         if (kind != 1)
             return;
-        const ParaProps& para = style->second.para;
         ParaProps& into = m_state.para;
+        // A style's formats are whole: what it leaves out is \pard's, not the
+        // normal style's. Formats given between \pard and the style stay.
+        ParaProps atPard; // what \pard gave
+        if (number != 0)
+            AddStyleFormats(atPard, 0);
+        const ParaProps given = into;
+        into = ParaProps {};
+        AddStyleFormats(into, number);
+        if (given.align != atPard.align)
+            into.align = given.align;
+        for (const auto field : { &ParaProps::left, &ParaProps::right, &ParaProps::first,
+                 &ParaProps::before, &ParaProps::after, &ParaProps::lineSpacing, &ParaProps::tabs,
+                 &ParaProps::list, &ParaProps::ls, &ParaProps::ilvl }) {
+            if (given.*field != atPard.*field)
+                into.*field = given.*field;
+        }
+        for (const auto field : { &ParaProps::lineMultiple, &ParaProps::breakBefore }) {
+            if (given.*field != atPard.*field)
+                into.*field = given.*field;
+        }
+    }
+
+    // Adds what a paragraph style sets to `into`.
+    void AddStyleFormats(ParaProps& into, int number) const
+    {
+        const auto style = m_styles.find({ 1, number });
+        if (style == m_styles.end())
+            return;
+        const ParaProps& para = style->second.para;
         const ParaProps plain;
         if (para.align != plain.align)
             into.align = para.align;
@@ -1811,6 +1842,7 @@ private:
             // A paragraph that names no style has the normal one.
             para = ParaProps {};
             ApplyStyle(1, 0, false);
+            m_state.pard = true;
             // A row defined without \intbl goes on to its end.
             m_state.table = m_state.table.byRow ? m_state.table : TableProps {};
             break;
@@ -1861,7 +1893,10 @@ private:
             para.ls = std::max(0, param);
             break;
         case Word::Style:
-            ApplyStyle(known.ch, param);
+            // Named with no \pard before it in its paragraph, a paragraph style
+            // only names itself: the formats given with it are the paragraph's.
+            if (known.ch != 1 || m_state.pard)
+                ApplyStyle(known.ch, param);
             break;
         case Word::Ilvl:
             para.ilvl = std::clamp(param, 0, int(kListLevels) - 1);
@@ -3088,6 +3123,7 @@ private:
     // Ends the paragraph being read where it goes, made if no text made it.
     void EndParagraph()
     {
+        m_state.pard = false;
         ++m_made;
         FlushRun();
         if (!m_settled)
