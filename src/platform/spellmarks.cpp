@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -58,6 +60,25 @@ public:
 BlockMarks* MarksOf(const QTextBlock& block)
 {
     return static_cast<BlockMarks*>(block.userData());
+}
+
+// The paragraphs in view, first and last. The last is found by walking down
+// from the first: a hit test at the view's corner answers the document's end
+// while the layout has not reached the view's bottom yet, and the whole text
+// would count as in view.
+std::pair<QTextBlock, QTextBlock> InView(const QTextEdit& edit)
+{
+    const QRect view = edit.viewport()->rect();
+    QTextBlock first = edit.cursorForPosition(view.topLeft()).block();
+    const qreal bottom = edit.verticalScrollBar()->value() + view.height();
+    QAbstractTextDocumentLayout* layout = edit.document()->documentLayout();
+    QTextBlock last = first;
+    for (QTextBlock b = first.next(); b.isValid(); b = b.next()) {
+        if (layout->blockBoundingRect(b).top() >= bottom)
+            break;
+        last = b;
+    }
+    return { first, last };
 }
 
 } // namespace
@@ -269,12 +290,7 @@ void SpellMarks::Slice()
     bool more = false;
     bool inView = false;
     if (m_viewMoved || !m_first.isValid() || !m_last.isValid()) {
-        const QRect view = m_edit.viewport()->rect();
-        m_first = m_edit.cursorForPosition(view.topLeft()).block();
-        m_last = m_edit.cursorForPosition(view.bottomRight()).block();
-        // A view below the text laid out so far can find its bottom first.
-        if (m_last.position() < m_first.position())
-            std::swap(m_first, m_last);
+        std::tie(m_first, m_last) = InView(m_edit);
         m_viewMoved = false;
         inView = true;
     }
@@ -327,11 +343,7 @@ void SpellMarks::Show()
     QList<Span> shown;
     if (m_enabled && m_document != nullptr && !m_document->isEmpty()) {
         if (!m_first.isValid() || !m_last.isValid()) {
-            const QRect view = m_edit.viewport()->rect();
-            m_first = m_edit.cursorForPosition(view.topLeft()).block();
-            m_last = m_edit.cursorForPosition(view.bottomRight()).block();
-            if (m_last.position() < m_first.position())
-                std::swap(m_first, m_last);
+            std::tie(m_first, m_last) = InView(m_edit);
         }
         const QTextBlock& last = m_last;
         m_shownTypedAt = m_typedAt;
