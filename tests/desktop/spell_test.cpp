@@ -1,12 +1,13 @@
 // Spell checking on the real desktop: the red line on the screen, a
-// suggestion taken from the popup by keyboard, a word added to the personal
-// list by mouse that is still known after a restart.
+// suggestion taken from the popup by keyboard and one by mouse, a word added
+// to the personal list by mouse that is still known after a restart.
 #include "desktop.h"
 #include "editor/save_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -85,6 +86,57 @@ protected:
         const QRect main = ClientGeometry(app->MainWindow());
         return QRect(main.left() + 8, main.top() + 90, main.width() - 40, 70);
     }
+    // The popup is the program's window that opened where the click at
+    // `click` was, the smallest that holds that point.
+    QRect PopupAt(const QPoint& click) const
+    {
+        QRect menu;
+        QString seen;
+        WaitFor([&] {
+            seen.clear();
+            const QStringList windows
+                = Xdo({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--pid"), QString::number(app->Pid()) })
+                      .split(u'\n', Qt::SkipEmptyParts);
+            for (const QString& window : windows) {
+                const QRect at = ClientGeometry(window);
+                seen += QStringLiteral(" %1,%2 %3x%4")
+                            .arg(at.x())
+                            .arg(at.y())
+                            .arg(at.width())
+                            .arg(at.height());
+                if (at.top() >= click.y() - 2 && at.left() >= click.x() - 2 && at.height() > 100
+                    && at.width() < 600)
+                    menu = at;
+            }
+            return menu.isValid();
+        });
+        EXPECT_TRUE(menu.isValid())
+            << "no popup at " << click.x() << ',' << click.y() << ":" << seen.toStdString();
+        return menu;
+    }
+    // The height of one of the popup's items: the band the item under the
+    // mouse is drawn in, the bottom one.
+    int ItemHeight(const QRect& menu)
+    {
+        const QPoint bottom(menu.center().x(), menu.bottom() - 8);
+        Xdo({ QStringLiteral("mousemove"), QString::number(bottom.x()),
+            QString::number(bottom.y()) });
+        int height = 0;
+        WaitFor([&] {
+            const QString shot = dir.filePath(QStringLiteral("menu.png"));
+            QFile::remove(shot);
+            desktop::Run(QStringLiteral("import"),
+                { QStringLiteral("-window"), QStringLiteral("root"), shot });
+            const QImage image(shot);
+            const QColor under = image.pixelColor(menu.left() + 4, bottom.y());
+            height = 0;
+            for (int y = menu.top(); y <= menu.bottom(); ++y)
+                height += image.pixelColor(menu.left() + 4, y) == under;
+            return height > 10 && height < 60;
+        });
+        return height;
+    }
     Red WaitForRed(bool wanted)
     {
         Red red;
@@ -98,7 +150,7 @@ protected:
     }
 };
 
-TEST_F(SpellOnDesktop, ASuggestionIsTakenByKeyboardAndAWordAddedByMouseStaysKnown)
+TEST_F(SpellOnDesktop, SuggestionsAreTakenByKeyboardAndMouseAndAWordAddedStaysKnown)
 {
     const QString path = dir.filePath(QStringLiteral("yazim.txt"));
     WriteBytes(path, "{\\rtf1\\ansi\\ansicpg1254 iyi merhabaa g\\'fcn\\par}");
@@ -130,36 +182,32 @@ TEST_F(SpellOnDesktop, ASuggestionIsTakenByKeyboardAndAWordAddedByMouseStaysKnow
     ASSERT_GT(name.count, 10);
     const QPoint word(name.box.center().x(), name.box.top() - 6);
     ClickAt(word, 3);
-    // The popup is the program's window that opened where the click was,
-    // the smallest that holds that point.
-    QRect menu;
-    QString seen;
-    WaitFor([&] {
-        seen.clear();
-        const QStringList windows = Xdo({ QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                            QStringLiteral("--pid"), QString::number(app->Pid()) })
-                                        .split(u'\n', Qt::SkipEmptyParts);
-        for (const QString& window : windows) {
-            const QRect at = ClientGeometry(window);
-            seen += QStringLiteral(" %1,%2 %3x%4")
-                        .arg(at.x())
-                        .arg(at.y())
-                        .arg(at.width())
-                        .arg(at.height());
-            if (at.top() >= word.y() - 2 && at.left() >= word.x() - 2 && at.height() > 100
-                && at.width() < 600)
-                menu = at;
-        }
-        return menu.isValid();
-    });
-    ASSERT_TRUE(menu.isValid()) << "no popup at " << word.x() << ',' << word.y() << ":"
-                                << seen.toStdString();
+    const QRect menu = PopupAt(word);
+    ASSERT_TRUE(menu.isValid());
     ClickAt(QPoint(menu.center().x(), menu.bottom() - 8));
     ASSERT_TRUE(WaitFor([&] { return ReadBytes(PersonalList()) == "Zeyrekoğlu\n"; }))
         << ReadBytes(PersonalList()).toStdString();
     EXPECT_EQ(WaitForRed(false).count, 0);
+
+    // A suggestion taken with the mouse: the middle one of the five, four
+    // items above the bottom one; each of them mends the word.
+    Type(QStringLiteral("merhabaa "));
+    const Red typo = WaitForRed(true);
+    ASSERT_GT(typo.count, 10);
+    const QPoint second(typo.box.center().x(), typo.box.top() - 6);
+    ClickAt(second, 3);
+    const QRect popup = PopupAt(second);
+    ASSERT_TRUE(popup.isValid());
+    const int item = ItemHeight(popup);
+    ASSERT_GT(item, 10) << "no item under the mouse";
+    ClickAt(QPoint(popup.center().x(), popup.bottom() - 8 - 4 * item));
+    EXPECT_EQ(WaitForRed(false).count, 0);
     Key(QStringLiteral("ctrl+s"));
-    ASSERT_TRUE(WaitFor([&] { return DocumentText(path).contains(QStringLiteral("Zeyrekoğlu")); }));
+    const QRegularExpression mended(QStringLiteral("Zeyrekoğlu merhaba\\w* $"));
+    ASSERT_TRUE(WaitFor([&] {
+        const QString text = DocumentText(path);
+        return mended.match(text).hasMatch() && !text.contains(QStringLiteral("merhabaa"));
+    })) << DocumentText(path).toStdString();
     ASSERT_TRUE(WaitForActive(kMainTitle));
     Key(QStringLiteral("alt+F4"));
     ASSERT_TRUE(WaitFor([&] { return Ended(app->Pid()); }));
