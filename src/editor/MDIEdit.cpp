@@ -831,10 +831,14 @@ bool TEditForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::ShortcutOverride)
         return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
-    const bool toMenu = watched == Editor
-        ? IsMenuShortcut(key)
-        : (watched == FindBar1->FindField || watched == FindBar1->ReplaceField)
-            && IsFindShortcut(key);
+    const bool inFindBar = watched == FindBar1->FindField || watched == FindBar1->ReplaceField;
+    // Sil (Ctrl+D) would delete the match the bar has selected while one types
+    // a search: in the bar's fields the key is theirs, and they do nothing with it.
+    if (inFindBar && Delete1->shortcuts().contains(QKeySequence(key->keyCombination()))) {
+        event->accept();
+        return true;
+    }
+    const bool toMenu = watched == Editor ? IsMenuShortcut(key) : inFindBar && IsFindShortcut(key);
     if (toMenu) {
         event->ignore();
         return true;
@@ -1238,6 +1242,8 @@ void TEditForm::SatrNumaralandr1Click()
     QTextDocument* doc = Editor->document();
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
+    // Closed on any way out: a block left open stops the document's signals.
+    const auto endBlock = qScopeGuard([&cursor] { cursor.endEditBlock(); });
     // The pieces of a long paragraph are lines: each becomes a paragraph.
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         if (pieces::Continues(block)) {
@@ -1271,7 +1277,6 @@ void TEditForm::SatrNumaralandr1Click()
         cursor.setPosition(line.start);
         cursor.insertText(QString::number(i + 1) + QStringLiteral("-) "), format);
     }
-    cursor.endEditBlock();
 }
 
 // --- find and replace ------------------------------------------------------------

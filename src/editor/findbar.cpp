@@ -1,5 +1,6 @@
 #include "editor/findbar.h"
 
+#include "platform/background.h"
 #include "platform/guard.h"
 
 #include <QApplication>
@@ -343,10 +344,14 @@ int FindBar::ReplaceAll()
         if (busy)
             QApplication::restoreOverrideCursor();
     });
+    // A recovery copy or a file handed over waits for the whole edit.
+    const BusyInForeground working;
     QElapsedTimer slice;
     slice.start();
     QTextCursor cursor(&doc);
     cursor.beginEditBlock();
+    // Closed whatever happens: a block left open stops the document's signals.
+    auto closeBlock = qScopeGuard([&cursor] { cursor.endEditBlock(); });
     // From the last, so that the positions of those before stay true.
     for (int i = count - 1; i >= 0; --i) {
         ReplaceRange(cursor, matches[static_cast<std::size_t>(i)], replacement);
@@ -360,6 +365,7 @@ int FindBar::ReplaceAll()
             slice.restart();
         }
     }
+    closeBlock.dismiss();
     cursor.endEditBlock();
     Say(QStringLiteral("%1 yer değiştirildi").arg(count));
     return count;

@@ -4,6 +4,7 @@
 #include "platform/rtf/reader.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -192,8 +193,9 @@ void MergeChars(QTextEdit& edit, const QTextCharFormat& change)
 {
     QTextCursor step = edit.textCursor();
     step.beginEditBlock();
+    // Closed on any way out: a block left open stops the document's signals.
+    const auto endBlock = qScopeGuard([&step] { step.endEditBlock(); });
     edit.mergeCurrentCharFormat(change);
-    step.endEditBlock();
 }
 
 // Where a paragraph lies: a list goes on only within one cell, or outside
@@ -417,6 +419,8 @@ void SetParagraph(QTextEdit& edit, const Paragraph& change)
         { change.after, QTextFormat::BlockBottomMargin },
     };
     step.beginEditBlock();
+    // Closed on any way out: a block left open stops the document's signals.
+    const auto endBlock = qScopeGuard([&step] { step.endEditBlock(); });
     for (const QTextBlock& block : blocks) {
         QTextBlockFormat format = block.blockFormat();
         const bool listed = FirstPiece(block).textList() != nullptr;
@@ -434,7 +438,6 @@ void SetParagraph(QTextEdit& edit, const Paragraph& change)
             SetAlign(format, *change.align);
         SetFormat(block, format);
     }
-    step.endEditBlock();
 }
 
 void ToggleScript(QTextEdit& edit, QTextCharFormat::VerticalAlignment script)
@@ -497,13 +500,14 @@ void RemoveHighlight(QTextEdit& edit)
         }
     });
     cursor.beginEditBlock();
+    // Closed on any way out: a block left open stops the document's signals.
+    const auto endBlock = qScopeGuard([&cursor] { cursor.endEditBlock(); });
     QTextCursor at(cursor.document());
     for (const Stretch& stretch : stretches) {
         at.setPosition(stretch.from);
         at.setPosition(stretch.to, QTextCursor::KeepAnchor);
         at.setCharFormat(stretch.format);
     }
-    cursor.endEditBlock();
 }
 
 ListKind ListOf(const QTextBlock& block)
@@ -526,6 +530,8 @@ void ToggleList(QTextEdit& edit, ListKind kind)
     const QTextListFormat::Style style
         = kind == ListKind::Bullets ? QTextListFormat::ListDisc : QTextListFormat::ListDecimal;
     step.beginEditBlock();
+    // Closed on any way out: a block left open stops the document's signals.
+    const auto endBlock = qScopeGuard([&step] { step.endEditBlock(); });
     if (all) {
         for (const QTextBlock& block : blocks) {
             if (!pieces::Continues(block))
@@ -561,7 +567,6 @@ void ToggleList(QTextEdit& edit, ListKind kind)
         }
     }
     FollowFirstPieces(blocks);
-    step.endEditBlock();
 }
 
 void Indent(QTextEdit& edit, int steps)
@@ -572,6 +577,8 @@ void Indent(QTextEdit& edit, int steps)
     // The items of one list going to one level go into one list.
     std::map<std::pair<QTextList*, int>, QTextList*> moved;
     step.beginEditBlock();
+    // Closed on any way out: a block left open stops the document's signals.
+    const auto endBlock = qScopeGuard([&step] { step.endEditBlock(); });
     for (const QTextBlock& block : blocks) {
         if (pieces::Continues(block))
             continue;
@@ -604,7 +611,6 @@ void Indent(QTextEdit& edit, int steps)
         SetFormat(block, format);
     }
     FollowFirstPieces(blocks);
-    step.endEditBlock();
 }
 
 } // namespace formatting

@@ -309,6 +309,12 @@ private:
 
     void Take()
     {
+        // Not in the middle of a long edit (a replace of every match): the
+        // copy would hold neither the text before nor the text after.
+        if (BusyInBackground()) {
+            m_pause.start();
+            return;
+        }
         StopTimers();
         if (!m_owner || !m_owner->On() || !m_form.Editor->Modified())
             return;

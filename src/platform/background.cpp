@@ -47,6 +47,16 @@ bool BusyInBackground()
     return g_running > 0;
 }
 
+BusyInForeground::BusyInForeground()
+{
+    ++g_running;
+}
+
+BusyInForeground::~BusyInForeground()
+{
+    --g_running;
+}
+
 struct DetachedTask::State {
     std::mutex mutex;
     bool wanted = true;

@@ -14,6 +14,17 @@ void RunInBackground(const std::function<void()>& work);
 // Whether some work is running that way: closing and newly arrived files wait.
 bool BusyInBackground();
 
+// Marks the GUI thread busy while it lives, as RunInBackground does, for one
+// long edit that lets the event loop run between its slices: nothing that
+// waits for that may act on a document half changed.
+class BusyInForeground {
+public:
+    BusyInForeground();
+    ~BusyInForeground();
+    BusyInForeground(const BusyInForeground&) = delete;
+    BusyInForeground& operator=(const BusyInForeground&) = delete;
+};
+
 // Work on a thread of its own that no one waits for: the user may walk away
 // from it. Start returns at once; once `work` is done, `done` runs in the
 // GUI thread with what `work` threw, if anything, unless the task was dropped

@@ -1,5 +1,6 @@
 #include "editor/findbar.h"
 #include "editor/save_support.h"
+#include "platform/background.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -61,7 +62,7 @@ TEST_F(Finding, EachKeyReachesItsItemOnce)
     EditorWith(QStringLiteral("ılık su, ILIK su"));
     editor->Editor->SetSelStart(1);
     const QList<QAction*> counted { editor->Find1, editor->Replace1, editor->FindNext1,
-        editor->FindPrevious1, editor->Paste1, editor->Selectall1, editor->Undo1 };
+        editor->FindPrevious1, editor->Paste1, editor->Selectall1, editor->Undo1, editor->Delete1 };
     std::vector<std::unique_ptr<QSignalSpy>> spies;
     for (QAction* a : counted)
         spies.push_back(std::make_unique<QSignalSpy>(a, &QAction::triggered));
@@ -74,7 +75,7 @@ TEST_F(Finding, EachKeyReachesItsItemOnce)
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
 
     Press(Qt::Key_F, ctrl);
-    EXPECT_EQ(fired(), (QList<int> { 1, 0, 0, 0, 0, 0, 0 }));
+    EXPECT_EQ(fired(), (QList<int> { 1, 0, 0, 0, 0, 0, 0, 0 }));
     ASSERT_TRUE(Bar().isVisible());
     EXPECT_EQ(QApplication::focusWidget(), Bar().FindField);
     EXPECT_FALSE(Bar().ReplaceShown());
@@ -83,7 +84,7 @@ TEST_F(Finding, EachKeyReachesItsItemOnce)
     Press(Qt::Key_G, ctrl);
     Press(Qt::Key_G, ctrl | Qt::ShiftModifier);
     Press(Qt::Key_H, ctrl);
-    EXPECT_EQ(fired(), (QList<int> { 1, 1, 1, 1, 0, 0, 0 }));
+    EXPECT_EQ(fired(), (QList<int> { 1, 1, 1, 1, 0, 0, 0, 0 }));
     EXPECT_TRUE(Bar().ReplaceShown());
     // On to the second, back to the first.
     EXPECT_EQ(SelectionStart(), 0);
@@ -92,14 +93,18 @@ TEST_F(Finding, EachKeyReachesItsItemOnce)
     Bar().FindField->setFocus();
     Bar().FindField->deselect();
     Press(Qt::Key_A, ctrl);
-    EXPECT_EQ(fired(), (QList<int> { 1, 1, 1, 1, 0, 0, 0 }));
+    EXPECT_EQ(fired(), (QList<int> { 1, 1, 1, 1, 0, 0, 0, 0 }));
     EXPECT_EQ(Bar().FindField->selectedText(), QStringLiteral("ılık"));
+    EXPECT_EQ(Selected(), QStringLiteral("ılık"));
+    // Nor does Sil delete the match while one types a search.
+    Press(Qt::Key_D, ctrl);
+    EXPECT_EQ(fired(), (QList<int> { 1, 1, 1, 1, 0, 0, 0, 0 }));
     EXPECT_EQ(Selected(), QStringLiteral("ılık"));
 
     // From the text again, Ctrl+G goes on without taking the keyboard.
     editor->Editor->setFocus();
     Press(Qt::Key_G, ctrl);
-    EXPECT_EQ(fired(), (QList<int> { 1, 1, 2, 1, 0, 0, 0 }));
+    EXPECT_EQ(fired(), (QList<int> { 1, 1, 2, 1, 0, 0, 0, 0 }));
     EXPECT_EQ(Selected(), QStringLiteral("ILIK"));
     EXPECT_EQ(QApplication::focusWidget(), editor->Editor);
 }
@@ -252,7 +257,11 @@ TEST_F(Finding, ALongReplaceAllShowsItsWay)
     QStringList said;
     QTimer watch;
     watch.setInterval(0);
+    // Meanwhile the program counts as busy: a recovery copy or a file handed
+    // over waits for the whole edit.
+    bool busy = false;
     QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        busy = busy || BusyInBackground();
         if (said.isEmpty() || said.last() != Bar().Status())
             said << Bar().Status();
     });
@@ -260,6 +269,8 @@ TEST_F(Finding, ALongReplaceAllShowsItsWay)
     EXPECT_EQ(Bar().ReplaceAll(), 100000);
     watch.stop();
     ASSERT_FALSE(said.isEmpty()) << "the event loop never ran";
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(BusyInBackground());
     EXPECT_TRUE(said.first().startsWith(QStringLiteral("Değiştiriliyor… ")))
         << said.first().toStdString();
     EXPECT_EQ(Bar().Status(), QStringLiteral("100000 yer değiştirildi"));
