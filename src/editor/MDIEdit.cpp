@@ -694,10 +694,12 @@ void TEditForm::FollowStatus()
 {
     m_statusPause.setSingleShot(true);
     m_statusPause.setInterval(kStatusPauseMs);
-    connect(&m_statusPause, &QTimer::timeout, this, [this] { CountAfterPause(); });
+    connect(&m_statusPause, &QTimer::timeout, this,
+        [this] { Guard(this, [this] { CountAfterPause(); }); });
     m_countSlice.setSingleShot(true);
     m_countSlice.setInterval(0);
-    connect(&m_countSlice, &QTimer::timeout, this, [this] { CountAfterPause(); });
+    connect(&m_countSlice, &QTimer::timeout, this,
+        [this] { Guard(this, [this] { CountAfterPause(); }); });
     connect(&m_counter, &textcount::DocumentCounter::changed, &m_statusPause,
         qOverload<>(&QTimer::start));
     connect(Editor, &QTextEdit::cursorPositionChanged, &m_statusPause, qOverload<>(&QTimer::start));

@@ -136,6 +136,8 @@ private:
                 job.run();
             } catch (const std::exception& error) {
                 failure = QString::fromUtf8(error.what());
+            } catch (...) {
+                failure = QStringLiteral("bilinmeyen hata");
             }
             job.run = nullptr; // its plaintext goes now, not with the next job
             if (job.kind == RecoveryCopies::JobKind::Write) {

@@ -1,5 +1,6 @@
 #include "platform/spellmarks.h"
 
+#include "platform/guard.h"
 #include "platform/richedit.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -94,8 +95,20 @@ spelling::Checker* SpellMarks::Shared(bool wait)
     if (loading.done)
         return loading.checker.get();
     if (loading.thread == nullptr) {
-        loading.thread = QThread::create(
-            [] { ::Shared().checker = spelling::Checker::Load(spelling::SystemLanguage()); });
+        loading.thread = QThread::create([] {
+            // A dictionary that cannot be loaded (memory, a broken file)
+            // leaves checking off; nothing may leave a thread.
+            try {
+                ::Shared().checker = spelling::Checker::Load(spelling::SystemLanguage());
+            } catch (...) {
+                ::Shared().checker.reset();
+            }
+        });
+        // The loader is static: the program ends only once it is done.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] {
+            if (QThread* thread = ::Shared().thread)
+                thread->wait();
+        });
         QObject::connect(loading.thread, &QThread::finished, qApp, [] {
             Loading& loaded = ::Shared();
             if (loaded.thread == nullptr)
@@ -124,7 +137,7 @@ SpellMarks::SpellMarks(TRichEdit& edit)
     Live().push_back(this);
     m_timer.setSingleShot(true);
     m_timer.setInterval(0);
-    connect(&m_timer, &QTimer::timeout, this, &SpellMarks::Slice);
+    connect(&m_timer, &QTimer::timeout, this, [this] { Guard(&m_edit, [this] { Slice(); }); });
     connect(&edit, &TRichEdit::documentReplaced, this, [this] {
         if (m_enabled)
             Watch();
