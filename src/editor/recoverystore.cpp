@@ -190,7 +190,7 @@ std::optional<Decoded> Decode(const QByteArray& file)
 QString DefaultFolder()
 {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification: a relative path is to be ignored.
+    // XDG says a relative path there is to be ignored.
     if (state.isEmpty() || QDir::isRelativePath(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
     return state + QStringLiteral("/yazmira/recovery");

@@ -149,14 +149,14 @@ bool IsStrong(const QByteArray& head)
     return head.size() >= kMagicSize && std::memcmp(head.constData(), kMagic, kMagicSize) == 0;
 }
 
-struct Key::Parts {
+struct Key::Material {
     Secret secret;
     std::array<unsigned char, kSaltSize> salt {};
     KdfParams kdf {};
 };
 
 Key::Key()
-    : m_parts(std::make_unique<Parts>())
+    : m_material(std::make_unique<Material>())
 {
 }
 
@@ -166,10 +166,10 @@ std::shared_ptr<const Key> Key::Derive(const QString& password, KdfParams kdf)
 {
     Init();
     std::shared_ptr<Key> key(new Key);
-    Parts& parts = *key->m_parts;
-    parts.kdf = kdf;
-    randombytes_buf(parts.salt.data(), parts.salt.size());
-    if (!DeriveKey(parts.secret.key.get(), password, parts.salt.data(), kdf))
+    Material& material = *key->m_material;
+    material.kdf = kdf;
+    randombytes_buf(material.salt.data(), material.salt.size());
+    if (!DeriveKey(material.secret.key.get(), password, material.salt.data(), kdf))
         throw std::bad_alloc();
     return key;
 }
@@ -231,8 +231,9 @@ void WriteWithKey(QIODevice& out, const QByteArray& payload, const Key& key)
 {
     // A stream state of its own: one key may write several files at once.
     Secret stream;
-    const Key::Parts& parts = *key.m_parts;
-    WriteStream(out, payload, parts.secret.key.get(), parts.salt, parts.kdf, stream.state.get());
+    const Key::Material& material = *key.m_material;
+    WriteStream(
+        out, payload, material.secret.key.get(), material.salt, material.kdf, stream.state.get());
 }
 
 Result Read(const QByteArray& file, const QString& password, QByteArray* payload)

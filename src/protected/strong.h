@@ -56,8 +56,8 @@ public:
 private:
     Key();
     friend void WriteWithKey(QIODevice&, const QByteArray&, const Key&);
-    struct Parts;
-    std::unique_ptr<Parts> m_parts;
+    struct Material;
+    std::unique_ptr<Material> m_material;
 };
 
 // Encrypts `payload` as Write does, under a key derived before. Throws on a
