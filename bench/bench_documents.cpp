@@ -27,34 +27,6 @@
 
 namespace {
 
-void Fill(TRichEdit& edit)
-{
-    const QStringList families { QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif"),
-        QStringLiteral("DejaVu Sans Mono") };
-    const QStringList words { QStringLiteral("çalışkan"), QStringLiteral("öğrenci"),
-        QStringLiteral("ŞİİR"), QStringLiteral("gül"), QStringLiteral("Ünlü") };
-    QTextCursor cursor(edit.document());
-    cursor.beginEditBlock();
-    for (int p = 0; p < 10000; ++p) {
-        if (p > 0)
-            cursor.insertBlock();
-        for (int r = 0; r < 6; ++r) {
-            QTextCharFormat f;
-            f.setFontFamilies(QStringList { families[(p + r) % 3] });
-            f.setFontPointSize(9 + r);
-            f.setFontWeight(r % 2 ? QFont::Bold : QFont::Normal);
-            f.setFontItalic(r % 3 == 0);
-            if (r == 4)
-                f.setForeground(QColor(200, 30, 30));
-            QString text;
-            for (int w = 0; w < 5; ++w)
-                text += words[(p + r + w) % words.size()] + QLatin1Char(' ');
-            cursor.insertText(text, f);
-        }
-    }
-    cursor.endEditBlock();
-}
-
 struct Setup {
     // A protected file holding the same formatted text as belge.txt, apart
     // from belge.kpz, which the saves write.
@@ -86,7 +58,7 @@ struct Setup {
     Setup()
     {
         source = frame.NewEditor();
-        Fill(*source->Editor);
+        FillFormatted(*source->Editor->document());
         formatted = source->Editor->SaveBytes();
         source->Editor->Lines().SaveToFile(txt);
         source->Editor->Lines().SaveToFile(opened);

@@ -29,34 +29,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void Fill(QTextDocument& doc)
-{
-    const QStringList families { QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif"),
-        QStringLiteral("DejaVu Sans Mono") };
-    const QStringList words { QStringLiteral("çalışkan"), QStringLiteral("öğrenci"),
-        QStringLiteral("ŞİİR"), QStringLiteral("gül"), QStringLiteral("Ünlü") };
-    QTextCursor cursor(&doc);
-    cursor.beginEditBlock();
-    for (int p = 0; p < 10000; ++p) {
-        if (p > 0)
-            cursor.insertBlock();
-        for (int r = 0; r < 6; ++r) {
-            QTextCharFormat f;
-            f.setFontFamilies(QStringList { families[(p + r) % 3] });
-            f.setFontPointSize(9 + r);
-            f.setFontWeight(r % 2 ? QFont::Bold : QFont::Normal);
-            f.setFontItalic(r % 3 == 0);
-            if (r == 4)
-                f.setForeground(QColor(200, 30, 30));
-            QString text;
-            for (int w = 0; w < 5; ++w)
-                text += words[(p + r + w) % words.size()] + QLatin1Char(' ');
-            cursor.insertText(text, f);
-        }
-    }
-    cursor.endEditBlock();
-}
-
 struct Setup {
     Setup()
     {
@@ -67,7 +39,7 @@ struct Setup {
         ordinary = frame.NewEditor();
         secret = frame.NewEditor();
         for (TEditForm* editor : { ordinary, secret })
-            Fill(*editor->Editor->document());
+            FillFormatted(*editor->Editor->document());
         secret->RadioButton3->setChecked(true);
         secret->Edit2->setText(QStringLiteral("anahtar"));
         // Both copied once: the protected one's key is there.
@@ -122,7 +94,8 @@ void FragmentWalk(benchmark::State& state)
     Setup& s = S();
     for (auto _ : state) {
         qsizetype chars = 0;
-        for (QTextBlock block = s.ordinary->Editor->document()->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock block = s.ordinary->Editor->document()->begin(); block.isValid();
+             block = block.next()) {
             for (auto it = block.begin(); !it.atEnd(); ++it)
                 chars += it.fragment().text().size();
         }

@@ -258,19 +258,15 @@ bool FindBar::Found(const std::optional<Range>& match, bool wrapped, bool backwa
 
 bool FindBar::FindNext()
 {
-    const Pattern pattern = CurrentPattern();
-    if (pattern.FindsNothing()) {
-        Say(FindField->text().isEmpty() ? QString() : kNotFound, !FindField->text().isEmpty());
-        return false;
-    }
-    bool wrapped = false;
-    const QTextCursor at = m_editor.textCursor();
-    const auto match = DocumentSearch::Of(*m_editor.document())
-                           .Next(pattern, at.selectionEnd(), WrapBox->isChecked(), &wrapped);
-    return Found(match, wrapped, false);
+    return FindOn(false);
 }
 
 bool FindBar::FindPrevious()
+{
+    return FindOn(true);
+}
+
+bool FindBar::FindOn(bool backward)
 {
     const Pattern pattern = CurrentPattern();
     if (pattern.FindsNothing()) {
@@ -279,9 +275,11 @@ bool FindBar::FindPrevious()
     }
     bool wrapped = false;
     const QTextCursor at = m_editor.textCursor();
-    const auto match = DocumentSearch::Of(*m_editor.document())
-                           .Previous(pattern, at.selectionStart(), WrapBox->isChecked(), &wrapped);
-    return Found(match, wrapped, true);
+    DocumentSearch& search = DocumentSearch::Of(*m_editor.document());
+    const auto match = backward
+        ? search.Previous(pattern, at.selectionStart(), WrapBox->isChecked(), &wrapped)
+        : search.Next(pattern, at.selectionEnd(), WrapBox->isChecked(), &wrapped);
+    return Found(match, wrapped, backward);
 }
 
 namespace {

@@ -64,6 +64,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The next match after the selection, or the one before it.
+    bool FindOn(bool backward);
     textsearch::Options CurrentOptions() const;
     textsearch::Pattern CurrentPattern();
     // The search text as typed; remembered for the next window.
