@@ -476,6 +476,11 @@ protected:
             shown = true;
             auto* dialog = qobject_cast<ParagraphDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
+            // Shown is not yet active: the keyboard comes with activation,
+            // which may take a turn more of the event loop (under the
+            // sanitizers above all).
+            EXPECT_TRUE(QTest::qWaitFor(
+                [dialog] { return dialog->isAncestorOf(QApplication::focusWidget()); }));
             inDialog(*dialog);
             if (dialog->isVisible())
                 dialog->reject();
