@@ -1,5 +1,7 @@
 #include "editor/recoverystore.h"
 
+#include "platform/openfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,17 +101,6 @@ std::optional<qsizetype> MetaEnd(const QByteArray& head, Meta* meta)
     return kMagicSize + 4 + qsizetype(size);
 }
 
-// A real folder (no link) of the user's own, writable by no one else;
-// `closed`: not even readable by anyone else.
-bool Safe(const QString& folder, bool closed)
-{
-    struct stat info { };
-    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
-        return false;
-    const mode_t others = closed ? 077 : 022;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & others) == 0;
-}
-
 // Makes `folder` with mode 0700 if it is missing; false when it cannot be.
 bool Make(const QString& folder)
 {
@@ -202,7 +193,7 @@ FolderState PrepareFolder(const QString& folder)
     // The state folder itself may be shared the usual way; ours are made here.
     if (!QDir().mkpath(QFileInfo(parent).absolutePath()) || !Make(parent) || !Make(folder))
         return FolderState::Unavailable;
-    if (!Safe(parent, false) || !Safe(folder, true))
+    if (!OwnFolder(parent, false) || !OwnFolder(folder))
         return FolderState::Unsafe;
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
         return FolderState::Unavailable;

@@ -76,6 +76,15 @@ QByteArray ReadDocumentFile(QFile& file, const QString& path)
     return bytes;
 }
 
+bool OwnFolder(const QString& folder, bool closed)
+{
+    struct stat info { };
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
+        return false;
+    const mode_t others = closed ? 077 : 022;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & others) == 0;
+}
+
 QStringList FilesFromArguments(const QStringList& arguments, const QString& folder)
 {
     QStringList files;

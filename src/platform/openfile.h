@@ -24,5 +24,9 @@ QByteArray ReadUpTo(QIODevice& stream, qint64 limit);
 // limit since (a file some other program is writing).
 QByteArray ReadDocumentFile(QFile& file, const QString& path);
 
+// Whether `folder` is a real folder (no link) of the user's own that nobody
+// else may write in; `closed`: nor read or enter.
+bool OwnFolder(const QString& folder, bool closed = true);
+
 // The files named on the command line, made absolute against `folder`.
 QStringList FilesFromArguments(const QStringList& arguments, const QString& folder);

@@ -1,6 +1,7 @@
 #include "shell/instance.h"
 
 #include "platform/handover.h"
+#include "platform/openfile.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -32,19 +33,10 @@ namespace {
 constexpr int kTimeoutMs = 3000;
 // How long the listener rests when accepting fails for want of resources.
 constexpr int kRestMs = 500;
-// A folder of the user's alone: a real folder (no link), theirs, closed to
-// everyone else.
-bool Private(const QByteArray& folder)
-{
-    struct stat info { };
-    return ::lstat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode)
-        && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
-}
-
 QString PrivateFolder()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && Private(runtime))
+    if (!runtime.isEmpty() && OwnFolder(QFile::decodeName(runtime)))
         return QFile::decodeName(runtime);
     // Anyone can create names in the temporary folder: the one we use must
     // turn out to be ours, however it came to be there.
@@ -52,7 +44,7 @@ QString PrivateFolder()
         = QFile::encodeName(QDir::tempPath()) + "/yazmira-" + QByteArray::number(::getuid());
     if (::mkdir(fallback.constData(), 0700) != 0 && errno != EEXIST)
         return {};
-    return Private(fallback) ? QFile::decodeName(fallback) : QString();
+    return OwnFolder(QFile::decodeName(fallback)) ? QFile::decodeName(fallback) : QString();
 }
 
 bool SameUser(int fd)

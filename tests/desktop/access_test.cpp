@@ -50,13 +50,8 @@ protected:
     }
     void TearDown() override
     {
-        if (app != nullptr && HasFailure()) {
-            std::cerr << "program's messages:\n" << app->Errors().toStdString();
-            desktop::Run(QStringLiteral("import"),
-                { QStringLiteral("-window"), QStringLiteral("root"),
-                    QStringLiteral("desktop-failure-access-%1.png")
-                        .arg(QString::fromLatin1(GetParam().name)) });
-        }
+        if (app != nullptr && HasFailure())
+            ReportFailure(*app);
         app.reset();
     }
 };

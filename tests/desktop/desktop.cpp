@@ -8,6 +8,10 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
+#include <iostream>
+
 namespace desktop {
 
 namespace {
@@ -403,6 +407,17 @@ bool Ended(qint64 pid)
         return true;
     const QByteArray line = stat.readAll();
     return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+void ReportFailure(Yazmira& app)
+{
+    std::cerr << "program's messages:\n" << app.Errors().toStdString();
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    Run(QStringLiteral("import"),
+        { QStringLiteral("-window"), QStringLiteral("root"),
+            QStringLiteral("desktop-failure-%1.png")
+                .arg(
+                    QString::fromUtf8(test->name()).replace(QLatin1Char('/'), QLatin1Char('-'))) });
 }
 
 } // namespace desktop

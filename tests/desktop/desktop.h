@@ -77,6 +77,10 @@ private:
 // would, and waits for it to hand them over and end; its exit code.
 int SecondStart(const QStringList& files);
 
+// After a failed test: what the program said, and what the screen showed as
+// desktop-failure-TEST.png (where ImageMagick is at hand).
+void ReportFailure(Yazmira& app);
+
 // The main window's title, as WaitForActive takes it.
 inline const QString kMainTitle = QStringLiteral("^VEMA Yazmira 2003$");
 // An ordinary document's text as the program reads it back; empty when it

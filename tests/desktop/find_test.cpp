@@ -30,14 +30,8 @@ protected:
     }
     void TearDown() override
     {
-        if (app != nullptr && HasFailure()) {
-            std::cerr << "program's messages:\n" << app->Errors().toStdString();
-            desktop::Run(QStringLiteral("import"),
-                { QStringLiteral("-window"), QStringLiteral("root"),
-                    QStringLiteral("desktop-failure-%1.png")
-                        .arg(QString::fromUtf8(
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name())) });
-        }
+        if (app != nullptr && HasFailure())
+            ReportFailure(*app);
         app.reset();
         desktop::Run(QStringLiteral("setxkbmap"), { QStringLiteral("us") });
     }

@@ -31,7 +31,7 @@ protected:
     void TearDown() override
     {
         if (app != nullptr && HasFailure())
-            std::cerr << "program's messages:\n" << app->Errors().toStdString();
+            ReportFailure(*app);
         app.reset();
     }
 };

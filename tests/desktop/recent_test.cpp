@@ -38,14 +38,8 @@ protected:
     }
     void TearDown() override
     {
-        if (app != nullptr && HasFailure()) {
-            std::cerr << "program's messages:\n" << app->Errors().toStdString();
-            const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-            desktop::Run(QStringLiteral("import"),
-                { QStringLiteral("-window"), QStringLiteral("root"),
-                    QStringLiteral("desktop-failure-%1.png")
-                        .arg(QString::fromUtf8(test->name())) });
-        }
+        if (app != nullptr && HasFailure())
+            ReportFailure(*app);
         app.reset();
         QFile::remove(SettingsFile());
     }

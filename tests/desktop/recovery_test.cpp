@@ -26,17 +26,6 @@ const QString kLockedText = QStringLiteral("kasadakisir");
 const QString kTypedLocked = QStringLiteral("gizemlikelime");
 const QString kTypedOrdinary = QStringLiteral("kalinkelime");
 
-// Every file under `folder`, recursively.
-QStringList FilesUnder(const QString& folder)
-{
-    QStringList files;
-    QDirIterator it(
-        folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    return files;
-}
-
 // The files under `folder` holding any of `secrets`, in UTF-8 or UTF-16.
 QStringList Holding(const QString& folder, const QStringList& secrets)
 {
@@ -72,12 +61,8 @@ protected:
 
     void TearDown() override
     {
-        if (app != nullptr && HasFailure()) {
-            std::cerr << "program's messages:\n" << app->Errors().toStdString();
-            desktop::Run(QStringLiteral("import"),
-                { QStringLiteral("-window"), QStringLiteral("root"),
-                    QStringLiteral("desktop-failure-recovery.png") });
-        }
+        if (app != nullptr && HasFailure())
+            ReportFailure(*app);
         app.reset();
     }
 

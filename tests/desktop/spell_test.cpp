@@ -65,12 +65,8 @@ protected:
     }
     void TearDown() override
     {
-        if (app != nullptr && HasFailure()) {
-            std::cerr << "program's messages:\n" << app->Errors().toStdString();
-            desktop::Run(QStringLiteral("import"),
-                { QStringLiteral("-window"), QStringLiteral("root"),
-                    QStringLiteral("desktop-failure-spell.png") });
-        }
+        if (app != nullptr && HasFailure())
+            ReportFailure(*app);
         app.reset();
         QFile::remove(PersonalList());
     }

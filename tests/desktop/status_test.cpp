@@ -40,7 +40,7 @@ protected:
     void TearDown() override
     {
         if (app != nullptr && HasFailure())
-            std::cerr << "program's messages:\n" << app->Errors().toStdString();
+            ReportFailure(*app);
         app.reset();
     }
 

@@ -46,30 +46,13 @@ void Type(TEditForm* editor, const QString& text)
     editor->Editor->setTextCursor(caret);
 }
 
-QByteArray Read(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Every file under `folder`, recursively.
-QStringList FilesUnder(const QString& folder)
-{
-    QStringList files;
-    QDirIterator it(
-        folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    return files;
-}
-
 // Whether any file under `folder` holds `text` in any of the forms it may take
 // on disk: UTF-8, UTF-16 or Windows-1254 as the RTF writer spells it.
 QString FileHolding(const QString& folder, const QString& text)
 {
     const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     for (const QString& file : FilesUnder(folder)) {
-        const QByteArray bytes = Read(file);
+        const QByteArray bytes = ReadBytes(file);
         if (bytes.contains(text.toUtf8()) || bytes.contains(utf16)
             || bytes.contains(text.toLatin1()))
             return file;
@@ -445,14 +428,14 @@ TEST_P(ProtectedCopy, HoldsNothingInClearAndOpensOnlyWithThePassword)
     EXPECT_FALSE(rtf.contains(password.toUtf8())) << "the password is not in the payload";
 
     // A new password: a new key, and the copy opens with the new one.
-    const QByteArray before = Read(path);
+    const QByteArray before = ReadBytes(path);
     const int tried = derived;
     editor->Edit2->setText(QStringLiteral("yenisi"));
     editor->Edit2->textEdited(QStringLiteral("yenisi"));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             copies->Flush();
-            return Read(path) != before;
+            return ReadBytes(path) != before;
         },
         5000));
     EXPECT_EQ(derived - tried, 1);
@@ -498,7 +481,7 @@ protected:
             text.setPlainText(QStringLiteral("diskteki sürüm"));
             text.Lines().SaveToFile(file);
         }
-        onDisk = Read(file);
+        onDisk = ReadBytes(file);
         TEditForm* bound = p.frame.OpenDocument(file);
         QTextCursor cursor(bound->Editor->document());
         cursor.movePosition(QTextCursor::End);
@@ -596,7 +579,7 @@ TEST_F(Offer, OpenBringsEachBackChangedAndBoundLeavingTheFilesAsTheyWere)
     ASSERT_NE(secret, nullptr);
     EXPECT_EQ(secret->State().form(), Document::Form::Strong);
     EXPECT_EQ(secret->State().Password(), QStringLiteral("anahtar"));
-    EXPECT_EQ(Read(file), onDisk);
+    EXPECT_EQ(ReadBytes(file), onDisk);
 
     // The copies are the windows' own now: gone with them, not offered again.
     EXPECT_EQ(CopiesLeft(), 3);
@@ -608,7 +591,7 @@ TEST_F(Offer, OpenBringsEachBackChangedAndBoundLeavingTheFilesAsTheyWere)
     Settle();
     copies->Flush();
     EXPECT_EQ(CopiesLeft(), 0);
-    EXPECT_EQ(Read(file), onDisk);
+    EXPECT_EQ(ReadBytes(file), onDisk);
 }
 
 TEST_F(Offer, APlainTextComesBackPlainInItsEncodingAndLineEnds)

@@ -4,6 +4,7 @@
 #include "gui_support.h"
 
 #include <QBuffer>
+#include <QDirIterator>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,6 +16,17 @@ inline QByteArray ReadBytes(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+// Every file under `folder`, recursively, hidden ones too.
+inline QStringList FilesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(
+        folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
 }
 
 inline void WriteBytes(const QString& path, const QByteArray& bytes)
