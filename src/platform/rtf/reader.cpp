@@ -752,6 +752,33 @@ bool IsDigit(char c)
     return static_cast<unsigned char>(c - '0') < 10;
 }
 
+// A control word's parameter, clamped to an int, with the space that ends the
+// word; returns where the word ends.
+struct Param {
+    bool given = false;
+    int value = 0;
+};
+[[gnu::always_inline]] inline const char* ReadParam(const char* p, const char* end, Param& param)
+{
+    bool negative = false;
+    long long value = 0;
+    if (p + 1 < end && *p == '-' && IsDigit(p[1])) {
+        negative = true;
+        ++p;
+    }
+    while (p < end && IsDigit(*p)) {
+        param.given = true;
+        if (value <= std::numeric_limits<int>::max())
+            value = value * 10 + (*p - '0');
+        ++p;
+    }
+    if (p < end && *p == ' ')
+        ++p;
+    value = std::min<long long>(value, std::numeric_limits<int>::max());
+    param.value = static_cast<int>(negative ? -value : value);
+    return p;
+}
+
 constexpr std::array<std::int8_t, 256> kHexValues = [] {
     std::array<std::int8_t, 256> values {};
     for (int c = 0; c < 256; ++c) {
@@ -1184,25 +1211,10 @@ private:
                 = length > kMaxWord ? nullptr : m_words.Find({ p + 1, length }, m_end);
             if (known != nullptr && !SetsOnly(known->word))
                 break;
-            // The parameter as ReadWord reads it.
-            bool hasParam = false;
-            bool negative = false;
-            long long value = 0;
-            if (q + 1 < m_end && *q == '-' && IsDigit(q[1])) {
-                negative = true;
-                ++q;
-            }
-            while (q < m_end && IsDigit(*q)) {
-                hasParam = true;
-                if (value <= std::numeric_limits<int>::max())
-                    value = value * 10 + (*q - '0');
-                ++q;
-            }
-            if (q < m_end && *q == ' ')
-                ++q;
-            value = std::min<long long>(value, std::numeric_limits<int>::max());
+            Param param;
+            q = ReadParam(q, m_end, param);
             if (known != nullptr)
-                words.push_back({ known, hasParam, static_cast<int>(negative ? -value : value) });
+                words.push_back({ known, param.given, param.value });
             bytes.append(p, static_cast<std::size_t>(q - p));
             p = q;
         }
@@ -1227,24 +1239,10 @@ private:
     // what most words take.
     [[gnu::noinline]] void ReadWord(const WordInfo* known, const char* p)
     {
-        bool hasParam = false;
-        bool negative = false;
-        long long value = 0;
-        if (p + 1 < m_end && *p == '-' && IsDigit(p[1])) {
-            negative = true;
-            ++p;
-        }
-        while (p < m_end && IsDigit(*p)) {
-            hasParam = true;
-            if (value <= std::numeric_limits<int>::max())
-                value = value * 10 + (*p - '0');
-            ++p;
-        }
-        if (p < m_end && *p == ' ')
-            ++p;
-        m_p = p;
-        value = std::min<long long>(value, std::numeric_limits<int>::max());
-        const int param = static_cast<int>(negative ? -value : value);
+        Param read;
+        m_p = ReadParam(p, m_end, read);
+        const bool hasParam = read.given;
+        const int param = read.value;
         if (known != nullptr && known->word == Word::Bin) {
             // Raw bytes follow: a picture's, or nothing we show.
             FlushHex();
